@@ -1,0 +1,718 @@
+#include "game/CGame.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "game/CWitch.h"
+#include "game/Utf8.h"
+#include "media/CMyFont.h"
+#include "media/CMySound.h"
+#include "media/CSprite.h"
+#include "platform/CPlatform.h"
+#include "scores/CDBConnection.h"
+#include "shell/CFramework.h"
+#include "shell/CTimer.h"
+#include "shell/CalendarTime.h"
+#include "shell/ShowError.h"
+
+static const SDL_Color WHITE{255, 255, 255, 255};
+
+CGame::CGame()
+    : witch(nullptr), treeSprite(nullptr), gameOverSprite(nullptr), appleSprite(nullptr),
+      popupSprite(nullptr), horseLeftSprite(nullptr), horseRightSprite(nullptr),
+      livesSprite(nullptr), scoreLabelSprite(nullptr), startPageSprite(nullptr),
+      helpSprite(nullptr), helpBackSprite(nullptr), spawnTimer(0.0f), running(false),
+      spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
+      scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
+      nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true)
+{
+}
+
+// A sheet: the frame geometry, and pure magenta transparent when keyed.
+// The sprite is owned by the game and freed in Unload.
+static CSprite* LoadSheet(const char* path, int frames, int width, int height, bool keyed)
+{
+    CSprite* sprite = new CSprite();
+    sprite->LoadSheet(path, frames, width, height);
+    if (keyed)
+        sprite->SetColorKey();
+    return sprite;
+}
+
+// A single full picture, drawn whole.
+static CSprite* LoadPicture(const char* path)
+{
+    CSprite* sprite = new CSprite();
+    sprite->Load(path);
+    return sprite;
+}
+
+void CGame::Load()
+{
+    spawnInterval = START_SPAWN_INTERVAL;
+    rampTimer = 0.0f;
+    score = 0;
+    state = STATE_START;
+    playerName.clear();
+    answer.clear();
+    nameDirty = false;
+    helpVisible = false;
+    scoreDirty = true;
+    highscoreDirty = true;
+    maxFactor = 10;
+    multiplyMode = true;
+
+    witch = new CWitch();
+    witch->Init();
+
+    OpenScoreDatabase();
+
+    CMySound* sound = CMySound::GetInstance();
+    sound->LoadSound("Sound/sound.wav", SOUND_MUSIC);
+    sound->LoadSound("Sound/boing.wav", SOUND_BOING);
+    sound->LoadSound("Sound/success.wav", SOUND_SUCCESS);
+    sound->LoadSound("Sound/fail.wav", SOUND_FAIL);
+
+    treeSprite = LoadPicture("ImgData/baum.bmp");
+    gameOverSprite = LoadPicture("ImgData/gameover2.bmp");
+    appleSprite = LoadSheet("ImgData/apple5.bmp", 20, 64, 64, true);
+    popupSprite = LoadSheet("ImgData/bonus3.bmp", 6, 64, 64, true);
+    horseLeftSprite = LoadSheet("ImgData/pferdleft.bmp", 4, 270, 211, true);
+    horses.emplace_back();
+    horses.back().Init(SIDE_LEFT, horseLeftSprite);
+    horseRightSprite = LoadSheet("ImgData/pferdright.bmp", 4, 270, 211, true);
+    horses.emplace_back();
+    horses.back().Init(SIDE_RIGHT, horseRightSprite);
+    livesSprite = LoadSheet("ImgData/lives.bmp", 4, 128, 40, true);
+    scoreLabelSprite = LoadSheet("ImgData/showscore.bmp", 0, 99, 33, true);
+    startPageSprite = LoadSheet("ImgData/startpage.bmp", 0, 800, 600, false);
+    helpSprite = LoadSheet("ImgData/helpscreen.bmp", 0, 600, 525, true);
+    helpBackSprite = LoadSheet("ImgData/helpscreen_back.bmp", 0, 600, 525, true);
+    SDL_SetSurfaceBlendMode(helpBackSprite->image, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceAlphaMod(helpBackSprite->image, 180);
+
+    spawnTimer = FIRST_SPAWN_TIMER;
+    running = true;
+}
+
+void CGame::OpenScoreDatabase()
+{
+    std::string folder;
+    if (!CPlatform::GetCommonDataFolder(folder))
+        FatalError("Dateifehler", "Datenbankpfad nicht gefunden!");
+    const std::string path = CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
+    CDBConnection::GetInstance()->Open(path.c_str());
+}
+
+void CGame::Run()
+{
+    CMySound* sound = CMySound::GetInstance();
+    if (sound->music != nullptr)
+        Mix_PlayMusic(sound->music, -1);
+    SDL_StartTextInput();
+
+    while (running)
+        RunFrame();
+}
+
+void CGame::RunFrame()
+{
+    nameDirty = false;
+    HandleEvent();
+    CTimer::GetInstance()->Update();
+    SDL_PumpEvents();
+
+    SDL_Surface* screen = CFramework::GetInstance()->screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+
+    switch (state)
+    {
+    case STATE_START:
+        startPageSprite->Draw();
+        DrawNameEntry();
+        DrawHighscorePanel(false);
+        break;
+    case STATE_PLAYING:
+        treeSprite->Draw();
+        witch->Update();
+        witch->Draw();
+        UpdateHorses();
+        if (!helpVisible)
+        {
+            SpawnApples();
+            CheckCollisions();
+            UpdateApples();
+            UpdatePopups();
+            UpdateRamp();
+        }
+        DrawLives();
+        DrawScore();
+        break;
+    default:
+        gameOverSprite->Draw();
+        if (scoreText != nullptr)
+        {
+            SDL_Rect at{346, 460, 0, 0};
+            SDL_UpperBlit(scoreText, nullptr, screen, &at);
+        }
+        break;
+    }
+
+    if (helpVisible)
+        DrawHelpOverlay();
+
+    CFramework::GetInstance()->Present();
+}
+
+void CGame::UpdateRamp()
+{
+    rampTimer += CTimer::GetInstance()->delta;
+    if (rampTimer < RAMP_PERIOD)
+        return;
+    if (spawnInterval >= 1.0f)
+        spawnInterval -= 0.5f;
+    rampTimer = 0.0f;
+}
+
+void CGame::Reset(bool restart)
+{
+    if (!restart)
+    {
+        playerName.clear();
+        nameDirty = true;
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_StartTextInput();
+    }
+    score = 0;
+    spawnInterval = START_SPAWN_INTERVAL;
+    scoreDirty = true;
+    highscoreDirty = true;
+    rampTimer = 0.0f;
+    CTimer::GetInstance()->Update();
+    SDL_PumpEvents();
+    SDL_Surface* screen = CFramework::GetInstance()->screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    spawnTimer = 0.0f;
+
+    for (CApple& apple : apples)
+    {
+        if (apple.label != nullptr)
+        {
+            SDL_FreeSurface(apple.label);
+            apple.label = nullptr;
+        }
+    }
+    apples.clear();
+    popups.clear();
+    for (CHorse& horse : horses)
+    {
+        horse.hits = 0;
+        horse.alive = true;
+    }
+}
+
+void CGame::StartPlaying()
+{
+    answer.clear();
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StopTextInput();
+    state = STATE_PLAYING;
+}
+
+// Return on the game-over screen (and F5 or the start button there): the
+// next game with the same name. Starting play without the reset would end
+// the finished game again and store it a second time.
+void CGame::RestartGame()
+{
+    Reset(true);
+    state = STATE_PLAYING;
+}
+
+static void FreeSprite(CSprite*& sprite)
+{
+    if (sprite == nullptr)
+        return;
+    SDL_FreeSurface(sprite->image);
+    sprite->image = nullptr;
+    delete sprite;
+    sprite = nullptr;
+}
+
+static void FreeSurface(SDL_Surface*& surface)
+{
+    if (surface == nullptr)
+        return;
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+}
+
+void CGame::Unload()
+{
+    for (CApple& apple : apples)
+        FreeSurface(apple.label);
+
+    CDBConnection::DestroyInstance();
+
+    if (witch != nullptr)
+    {
+        FreeSprite(witch->eyeSprite);
+        FreeSprite(witch->flashSprite);
+        witch->targets.clear();
+        delete witch;
+        witch = nullptr;
+    }
+
+    FreeSprite(appleSprite);
+    FreeSprite(popupSprite);
+    FreeSprite(horseLeftSprite);
+    FreeSprite(horseRightSprite);
+    FreeSprite(treeSprite);
+    FreeSprite(gameOverSprite);
+    FreeSprite(livesSprite);
+    FreeSprite(scoreLabelSprite);
+    FreeSprite(startPageSprite);
+    FreeSprite(helpSprite);
+    FreeSprite(helpBackSprite);
+
+    FreeSurface(scoreText);
+    FreeSurface(nameText);
+    FreeSurface(highscorePanel);
+}
+
+// ---------------------------------------------------------------- input
+
+void CGame::HandleEvent()
+{
+    SDL_Event event;
+    if (SDL_PollEvent(&event) == 0)
+        return;
+
+    if (state == STATE_START && event.type == SDL_TEXTINPUT)
+    {
+        if (playerName.size() >= NAME_ACCEPT_BYTES)
+            return;
+        playerName += event.text.text;
+        nameDirty = true;
+        return;
+    }
+
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        running = false;
+        break;
+    case SDL_KEYDOWN:
+        HandleKey(event.key.keysym.scancode);
+        break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONUP:
+        HandleMouse(event.type);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGame::HandleKey(SDL_Scancode key)
+{
+    if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9)
+    {
+        answer += static_cast<char>('1' + (key - SDL_SCANCODE_1));
+        return;
+    }
+    if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_9)
+    {
+        answer += static_cast<char>('1' + (key - SDL_SCANCODE_KP_1));
+        return;
+    }
+
+    switch (key)
+    {
+    case SDL_SCANCODE_0:
+    case SDL_SCANCODE_KP_0:
+        answer += '0';
+        break;
+    case SDL_SCANCODE_RETURN:
+        if (state == STATE_GAME_OVER)
+            RestartGame();
+        break;
+    case SDL_SCANCODE_ESCAPE:
+        running = false;
+        break;
+    case SDL_SCANCODE_BACKSPACE:
+        if (!playerName.empty())
+        {
+            Utf8PopLastCharacter(playerName);
+            nameDirty = true;
+        }
+        break;
+    case SDL_SCANCODE_SPACE:
+        CheckAnswer();
+        break;
+    case SDL_SCANCODE_F1:
+        helpVisible = !helpVisible;
+        break;
+    case SDL_SCANCODE_F2:
+        if (state != STATE_START)
+        {
+            Reset(false);
+            state = STATE_START;
+        }
+        break;
+    case SDL_SCANCODE_F5:
+        if (state == STATE_GAME_OVER)
+            RestartGame();
+        else
+            StartPlaying();
+        break;
+    case SDL_SCANCODE_F9:
+        maxFactor = 10;
+        break;
+    case SDL_SCANCODE_F10:
+        maxFactor = 20;
+        break;
+    case SDL_SCANCODE_F11:
+        maxFactor = 99;
+        break;
+    case SDL_SCANCODE_F12:
+        multiplyMode = !multiplyMode;
+        break;
+    default:
+        break;
+    }
+}
+
+bool CGame::PointerOnButton(const SDL_Rect& button, int x, int y)
+{
+    return x > button.x && x < button.x + button.w && y > button.y && y < button.y + button.h;
+}
+
+void CGame::HandleMouse(Uint32 eventType)
+{
+    CFramework* framework = CFramework::GetInstance();
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+
+    if (!PointerOnButton(framework->startButton, x, y))
+    {
+        SDL_SetCursor(framework->arrowCursor);
+        return;
+    }
+    if (eventType == SDL_MOUSEMOTION)
+    {
+        SDL_SetCursor(framework->handCursor);
+        return;
+    }
+    if (state == STATE_GAME_OVER)
+        RestartGame();
+    else
+        StartPlaying();
+    SDL_SetCursor(framework->arrowCursor);
+}
+
+int CGame::AnswerValue(const std::string& digits)
+{
+    // Like atoi on the leading digits, but a number too large for 32 bits
+    // must not wrap around onto a small result: it matches nothing.
+    long long value = 0;
+    for (char c : digits)
+    {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return -1;
+    }
+    return static_cast<int>(value);
+}
+
+void CGame::CheckAnswer()
+{
+    const int typed = AnswerValue(answer);
+    answer.clear();
+
+    bool matched = false;
+    std::list<SDL_Rect> struck;
+    CMySound* sound = CMySound::GetInstance();
+
+    for (auto it = apples.begin(); it != apples.end();)
+    {
+        if (!(it->result >= 0 && it->result == typed))
+        {
+            ++it;
+            continue;
+        }
+        matched = true;
+        scoreDirty = true;
+        it->alive = false;
+
+        std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
+        const int step = std::rand() % 5;
+        score += 100 * step + 100;
+
+        const SDL_Rect rect = it->rect;
+        FreeSurface(it->label);
+        it = apples.erase(it);
+
+        popups.emplace_back();
+        popups.back().Init(popupSprite, rect.x, rect.y, step);
+        CMySound::PlayEffect(sound->successChunk);
+        struck.push_back(rect);
+    }
+
+    if (matched)
+    {
+        witch->timer = 0.0f;
+        witch->frame = CWitch::FRAME_CAST;
+        witch->SetTargets(struck);
+    }
+    else
+    {
+        CMySound::PlayEffect(sound->failChunk);
+    }
+}
+
+// ---------------------------------------------------------------- apples
+
+void CGame::SpawnApples()
+{
+    spawnTimer += CTimer::GetInstance()->delta;
+    if (spawnTimer < spawnInterval)
+        return;
+
+    const int x = std::rand() % 736;
+    CApple apple;
+    apple.Init(appleSprite, maxFactor, static_cast<float>(x), -60.0f, multiplyMode);
+    apples.push_back(apple);
+    spawnTimer = 0.0f;
+}
+
+void CGame::UpdateApples()
+{
+    for (auto it = apples.begin(); it != apples.end();)
+    {
+        if (it->alive)
+        {
+            it->Draw();
+            it->Move();
+            ++it;
+        }
+        else
+        {
+            FreeSurface(it->label);
+            it = apples.erase(it);
+        }
+    }
+}
+
+void CGame::UpdatePopups()
+{
+    const float delta = CTimer::GetInstance()->delta;
+    for (auto it = popups.begin(); it != popups.end();)
+    {
+        if (it->age >= CPopup::LIFETIME)
+        {
+            it = popups.erase(it);
+            continue;
+        }
+        it->sprite->dest.x = static_cast<int>(it->x);
+        it->sprite->dest.y = static_cast<int>(it->y);
+        it->sprite->DrawFrame(it->frame);
+        it->y = it->y + delta * CPopup::SINK_SPEED;
+        it->rect.y = static_cast<int>(it->y);
+        it->age = it->age + delta;
+        if (it->y > CPopup::BOTTOM)
+            it->age = 2.0f;
+        ++it;
+    }
+}
+
+// ---------------------------------------------------------------- horses
+
+void CGame::CheckCollisions()
+{
+    const SDL_Surface* screen = CFramework::GetInstance()->screen;
+    const int width = screen != nullptr ? screen->w : SCREEN_WIDTH;
+    bool hit = false;
+
+    for (CHorse& horse : horses)
+    {
+        // The catching zone: the line 65 pixels below the horse's top edge,
+        // over the horse's body without the 70 pixels of its head side.
+        const int lineY = horse.rect.y + 65;
+        const int left = horse.side == SIDE_LEFT ? horse.rect.x : horse.rect.x + 70;
+        const int right = horse.side == SIDE_LEFT ? horse.rect.x + horse.rect.w - 70 : width - 10;
+
+        for (auto it = apples.begin(); it != apples.end();)
+        {
+            const int ax = it->rect.x;
+            const int ay = it->rect.y;
+            const bool reaches = ay + CApple::CELL_SIZE > lineY && ay < lineY &&
+                                 ax + CApple::CELL_SIZE > left && ax < right;
+            if (!reaches)
+            {
+                ++it;
+                continue;
+            }
+            FreeSurface(it->label);
+            it = apples.erase(it);
+            popups.emplace_back();
+            popups.back().Init(popupSprite, ax, ay, CPopup::HIT_FRAME);
+            if (horse.hits < CHorse::MAX_HITS)
+                ++horse.hits;
+            if (horse.hits >= CHorse::MAX_HITS)
+                horse.alive = false;
+            hit = true;
+        }
+    }
+
+    if (hit)
+        CMySound::PlayEffect(CMySound::GetInstance()->boingChunk);
+}
+
+void CGame::UpdateHorses()
+{
+    int out = 0;
+    for (CHorse& horse : horses)
+    {
+        if (!horse.alive)
+            ++out;
+        if (horse.hits >= CHorse::MAX_HITS)
+            horse.alive = false;
+        horse.sprite->dest.x = static_cast<int>(horse.x);
+        horse.sprite->dest.y = static_cast<int>(horse.y);
+        horse.sprite->DrawFrame(horse.hits);
+    }
+    if (out == 2)
+        EndGame();
+}
+
+void CGame::EndGame()
+{
+    state = STATE_GAME_OVER;
+    if (playerName.empty())
+        playerName = "noname";
+    CDBConnection::GetInstance()->InsertScore(playerName, score);
+    highscoreDirty = true;
+}
+
+void CGame::DrawLives()
+{
+    for (const CHorse& horse : horses)
+    {
+        if (horse.side == SIDE_LEFT)
+        {
+            livesSprite->dest.x = 221;
+            livesSprite->dest.y = 555;
+        }
+        else if (horse.side == SIDE_RIGHT)
+        {
+            livesSprite->dest.x = 457;
+            livesSprite->dest.y = 555;
+        }
+        else
+        {
+            continue;
+        }
+        livesSprite->DrawFrame(horse.hits);
+    }
+}
+
+// ---------------------------------------------------------------- screens
+
+void CGame::DrawScore()
+{
+    scoreLabelSprite->dest.x = 691;
+    scoreLabelSprite->dest.y = 10;
+    scoreLabelSprite->Draw();
+
+    if (scoreDirty)
+    {
+        char text[20];
+        SDL_snprintf(text, sizeof(text), "%010d", score);
+        TTF_Font* font = CMyFont::GetInstance()->smallFont;
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        FreeSurface(scoreText);
+        scoreText = TTF_RenderText_Blended(font, text, WHITE);
+        scoreDirty = false;
+    }
+    if (scoreText != nullptr)
+    {
+        SDL_Rect at{700, 17, 0, 0};
+        SDL_UpperBlit(scoreText, nullptr, CFramework::GetInstance()->screen, &at);
+    }
+}
+
+void CGame::DrawNameEntry()
+{
+    CMyFont* fonts = CMyFont::GetInstance();
+    if (!fonts->loaded)
+        return;
+
+    if (nameDirty)
+    {
+        FreeSurface(nameText);
+        // The name is UTF-8 as typed; cut it without splitting a character.
+        const std::string shown = Utf8Prefix(playerName, NAME_SHOWN_BYTES);
+        TTF_SetFontStyle(fonts->largeFont, TTF_STYLE_BOLD);
+        nameText = TTF_RenderUTF8_Blended(fonts->largeFont, shown.c_str(), WHITE);
+    }
+    if (nameText != nullptr)
+    {
+        SDL_Rect at{520, 270, 0, 0};
+        SDL_UpperBlit(nameText, nullptr, CFramework::GetInstance()->screen, &at);
+    }
+}
+
+void CGame::DrawHighscorePanel(bool overlay)
+{
+    if (highscoreDirty)
+    {
+        FreeSurface(highscorePanel);
+        highscorePanel = SDL_LoadBMP_RW(SDL_RWFromFile("ImgData/highscore.bmp", "rb"), 1);
+        if (highscorePanel == nullptr)
+            FatalError(SDL_GetError(), "Fehler beim Laden der Bitmap: ImgData/highscore.bmp");
+        CSprite::PreferCopy(highscorePanel);
+
+        const std::vector<HighscoreRow> rows = CDBConnection::GetInstance()->QueryHighscores();
+        TTF_Font* font = CMyFont::GetInstance()->smallFont;
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        int k = 0;
+        for (const HighscoreRow& row : rows)
+        {
+            SDL_Surface* nameSurface = TTF_RenderText_Blended(font, row.name.c_str(), WHITE);
+            if (nameSurface != nullptr)
+            {
+                SDL_Rect at{19, 7 + 20 * k, 0, 0};
+                SDL_UpperBlit(nameSurface, nullptr, highscorePanel, &at);
+                SDL_FreeSurface(nameSurface);
+            }
+            SDL_Surface* pointsSurface = TTF_RenderText_Blended(font, row.points.c_str(), WHITE);
+            if (pointsSurface != nullptr)
+            {
+                SDL_Rect at{146, 7 + 20 * k, 0, 0};
+                SDL_UpperBlit(pointsSurface, nullptr, highscorePanel, &at);
+                SDL_FreeSurface(pointsSurface);
+            }
+            ++k;
+        }
+        highscoreDirty = false;
+    }
+    if (highscorePanel != nullptr)
+    {
+        SDL_Rect at = overlay ? SDL_Rect{403, 417, 0, 0} : SDL_Rect{511, 393, 0, 0};
+        SDL_UpperBlit(highscorePanel, nullptr, CFramework::GetInstance()->screen, &at);
+    }
+}
+
+void CGame::DrawHelpOverlay()
+{
+    helpBackSprite->dest.x = 100;
+    helpBackSprite->dest.y = 30;
+    helpSprite->dest.x = 100;
+    helpSprite->dest.y = 30;
+    helpBackSprite->Draw();
+    helpSprite->Draw();
+    DrawHighscorePanel(true);
+}

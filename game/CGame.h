@@ -1,0 +1,115 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <list>
+#include <string>
+
+#include "game/CApple.h"
+#include "game/CHorse.h"
+#include "game/CPopup.h"
+
+class CSprite;
+class CWitch;
+
+enum
+{
+    STATE_START = 0,
+    STATE_PLAYING = 1,
+    STATE_GAME_OVER = 2
+};
+
+// The game itself: the witch, the pictures, the falling apples, the pop-ups
+// and the horses, the typed answer and name, the score, the settings and the
+// current screen. Run repeats RunFrame, which fixes the order of everything
+// that happens in one frame, until running turns false.
+class CGame
+{
+public:
+    CGame();
+
+    // Sets the defaults and loads everything; a missing file ends the program.
+    void Load();
+    // Starts the music and text input, then runs frames until running is false.
+    void Run();
+    // Exactly one frame of the main loop.
+    void RunFrame();
+    // Releases the pictures, texts, witch and score database.
+    void Unload();
+    // Prepares a new game; restart false also goes back to an empty name.
+    void Reset(bool restart);
+    void StartPlaying();
+
+    // Input: at most one event from SDL's queue per frame.
+    void HandleEvent();
+    void HandleKey(SDL_Scancode key);
+    void HandleMouse(Uint32 eventType);
+    // Space: every apple whose result is the typed number is struck.
+    void CheckAnswer();
+    // The typed digits as a number; -1 (matching no apple) when they do not
+    // fit into a 32-bit integer.
+    static int AnswerValue(const std::string& digits);
+    // Strict edges: a pointer on the border of the button is outside.
+    static bool PointerOnButton(const SDL_Rect& button, int x, int y);
+
+    // Apples, pop-ups, horses.
+    void SpawnApples();
+    void UpdateApples();
+    void UpdatePopups();
+    void CheckCollisions();
+    void UpdateHorses();
+    void DrawLives();
+    // Every 90 seconds of unpaused play the spawn interval drops by 0.5 s.
+    void UpdateRamp();
+
+    // Screens.
+    void DrawScore();
+    void DrawNameEntry();
+    void DrawHighscorePanel(bool overlay);
+    void DrawHelpOverlay();
+
+    static constexpr float START_SPAWN_INTERVAL = 3.5f;
+    static constexpr float MIN_SPAWN_INTERVAL = 0.5f;
+    static constexpr float RAMP_PERIOD = 90.0f;
+    static constexpr float FIRST_SPAWN_TIMER = 10.5f;
+    static constexpr std::size_t NAME_ACCEPT_BYTES = 14;
+    static constexpr std::size_t NAME_SHOWN_BYTES = 19;
+
+    CWitch* witch;
+    CSprite* treeSprite;
+    CSprite* gameOverSprite;
+    CSprite* appleSprite;
+    CSprite* popupSprite;
+    CSprite* horseLeftSprite;
+    CSprite* horseRightSprite;
+    CSprite* livesSprite;
+    CSprite* scoreLabelSprite;
+    CSprite* startPageSprite;
+    CSprite* helpSprite;
+    CSprite* helpBackSprite;
+    float spawnTimer;
+    bool running;
+    std::list<CApple> apples;
+    std::list<CPopup> popups;
+    std::list<CHorse> horses;
+    std::string answer;
+    float spawnInterval;
+    float rampTimer;
+    int score;
+    SDL_Surface* scoreText;
+    bool scoreDirty;
+    SDL_Surface* highscorePanel;
+    bool highscoreDirty;
+    int state;
+    SDL_Surface* nameText;
+    std::string playerName;
+    bool nameDirty;
+    bool helpVisible;
+    int maxFactor;
+    bool multiplyMode;
+
+private:
+    void RestartGame();
+    void OpenScoreDatabase();
+    void EndGame();
+};

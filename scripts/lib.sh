@@ -1,0 +1,34 @@
+# Shared helpers of the set-up scripts (sourced, not run).
+
+# Runs a command as root: directly when we are root, through sudo otherwise.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+# Installs the Debian packages listed in the given files (one name per line,
+# '#' starts a comment) that are not installed yet.
+install_packages() {
+    local wanted=() missing=() pkg
+    for list in "$@"; do
+        [ -f "$list" ] || continue
+        while read -r pkg; do
+            pkg="${pkg%%#*}"
+            pkg="$(echo "$pkg" | tr -d '[:space:]')"
+            [ -n "$pkg" ] && wanted+=("$pkg")
+        done < "$list"
+    done
+    for pkg in "${wanted[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing Debian packages: ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}

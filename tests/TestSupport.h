@@ -1,0 +1,54 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+// Shared helpers of the tests: small fixture files, a game folder with every
+// file the game loads, a tick source the tests set, and running the real
+// executable as a child process.
+namespace test
+{
+
+// A fresh empty folder below the system's temporary folder.
+std::string MakeTempDir();
+void RemoveTree(const std::string& path);
+bool FileExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A 32-bit bitmap (ARGB8888, opaque) of the given size; frame n of a sheet
+// with the given frame size is filled with FrameColour(n), so tests can tell
+// frames apart. frameW/frameH 0: one colour over the whole image.
+void WriteSheet(const std::string& path, int width, int height, int frameW = 0, int frameH = 0);
+Uint32 FrameColour(int n);
+// A bitmap of one colour; magenta gives a fully transparent keyed sheet.
+void WriteSolidBmp(const std::string& path, int width, int height, Uint8 r, Uint8 g, Uint8 b);
+// A short 16-bit PCM WAV file of silence.
+void WriteWav(const std::string& path, int milliseconds = 50);
+
+// Every file the game loads, with the right geometry, in dir: ImgData/,
+// Sound/ and fonts/ (the font copied from Debian's FreeSans).
+void MakeGameFolder(const std::string& dir);
+// The list of every file MakeGameFolder writes, relative to the folder.
+std::vector<std::string> GameFiles();
+
+// The frame clock of the tests: ticks in milliseconds, set by the test.
+void SetTicks(Uint32 ms);
+void AdvanceTicks(Uint32 ms);
+Uint32 TestTicks();
+
+// Runs the game executable in dir under the dummy drivers, without a display.
+// Returns the exit status (128 + signal when killed by a signal, 124 on time-out).
+struct RunResult
+{
+    int status;
+    std::string errorOutput;
+};
+RunResult RunGame(const std::string& dir, const std::string& extraEnv = "", int timeoutSeconds = 20);
+
+// Reads a pixel of a 32-bit surface.
+Uint32 PixelAt(SDL_Surface* surface, int x, int y);
+
+} // namespace test
