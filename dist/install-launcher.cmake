@@ -1,0 +1,61 @@
+# Runs while installing (see cmake/Install.cmake): writes the launcher
+# <bindir>/ombrelux and the desktop entry for the prefix the install really
+# goes to, and installs both. file(INSTALL) adds DESTDIR and lists the files
+# in the install manifest.
+#
+# Expects OMBRELUX_DIST_DIR, OMBRELUX_DIST_OUT, OMBRELUX_APP_ID,
+# OMBRELUX_BINDIR, OMBRELUX_DATADIR and OMBRELUX_GAMEDIR (relative to the
+# prefix or absolute).
+
+foreach(kind BINDIR DATADIR GAMEDIR)
+  if(IS_ABSOLUTE "${OMBRELUX_${kind}}")
+    set(full_${kind} "${OMBRELUX_${kind}}")
+  else()
+    set(full_${kind} "${CMAKE_INSTALL_PREFIX}/${OMBRELUX_${kind}}")
+  endif()
+endforeach()
+
+# The launcher finds the game relative to its own place, so the same install
+# still works when the whole tree is moved (or staged below DESTDIR).
+function(shell_quote out text)
+  string(REPLACE "'" "'\\''" text "${text}")
+  set(${out} "'${text}'" PARENT_SCOPE)
+endfunction()
+if(IS_ABSOLUTE "${OMBRELUX_BINDIR}" OR IS_ABSOLUTE "${OMBRELUX_GAMEDIR}")
+  shell_quote(OMBRELUX_LAUNCH_FOLDER "${full_GAMEDIR}")
+else()
+  file(RELATIVE_PATH relative "${full_BINDIR}" "${full_GAMEDIR}")
+  shell_quote(quoted "${relative}")
+  set(OMBRELUX_LAUNCH_FOLDER "\"$(dirname -- \"$launcher\")\"/${quoted}")
+endif()
+configure_file("${OMBRELUX_DIST_DIR}/ombrelux.sh.in" "${OMBRELUX_DIST_OUT}/ombrelux" @ONLY)
+
+# Exec= of the desktop entry: the launcher's absolute path, quoted when it
+# holds anything but plain path characters, with '%' doubled (field codes)
+# and every backslash doubled once more for the desktop file's string rules.
+set(exec "${full_BINDIR}/ombrelux")
+if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+  string(REPLACE "\"" "\\\"" exec "${exec}")
+  string(REPLACE "`" "\\`" exec "${exec}")
+  string(REPLACE "$" "\\$" exec "${exec}")
+  set(exec "\"${exec}\"")
+  string(REPLACE "\\" "\\\\" exec "${exec}")
+endif()
+string(REPLACE "%" "%%" OMBRELUX_DESKTOP_EXEC "${exec}")
+configure_file("${OMBRELUX_DIST_DIR}/ombrelux.desktop.in"
+  "${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.desktop" @ONLY)
+
+file(INSTALL DESTINATION "${full_BINDIR}" TYPE PROGRAM
+  FILES "${OMBRELUX_DIST_OUT}/ombrelux")
+file(INSTALL DESTINATION "${full_DATADIR}/applications" TYPE FILE
+  FILES "${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.desktop")
+
+# Menus pick up the new icon at once when the icon theme keeps a cache.
+set(hicolor "$ENV{DESTDIR}${full_DATADIR}/icons/hicolor")
+if("$ENV{DESTDIR}" STREQUAL "" AND EXISTS "${hicolor}/icon-theme.cache")
+  find_program(OMBRELUX_ICON_CACHE gtk-update-icon-cache)
+  if(OMBRELUX_ICON_CACHE)
+    execute_process(COMMAND "${OMBRELUX_ICON_CACHE}" -q -f "${hicolor}")
+  endif()
+endif()
