@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# A short run of the frame benchmark, so the figures show in the test log.
+# Timings are only printed, never judged (a shared CI machine is too noisy
+# for that); the stage fails when a steady frame allocates on the heap or
+# when the benchmark cannot run at all.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-build-tests}"
+bench="$build/ombrelux_bench"
+if [ ! -x "$bench" ]; then
+    echo "50-bench: $bench is missing (build first)" >&2
+    exit 1
+fi
+
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 300 "$bench" --quick | tee "$log" || status=$?
+
+if ! grep -qx 'allocations per steady frame: 0' "$log"; then
+    echo "50-bench: steady frames allocate on the heap (expected 'allocations per steady frame: 0')" >&2
+    exit 1
+fi
+if [ "$status" -ne 0 ]; then
+    echo "50-bench: the benchmark ended with status $status" >&2
+    exit 1
+fi
