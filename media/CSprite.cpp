@@ -71,8 +71,13 @@ void CSprite::SetColorKey()
 {
     SDL_SetColorKey(image, SDL_TRUE, SDL_MapRGB(image->format, 255, 0, 255));
     // Run-length encoding skips the transparent runs instead of testing every
-    // pixel against the key; the picture drawn is the same.
-    SDL_SetSurfaceRLE(image, 1);
+    // pixel against the key; the picture drawn is the same. Not for a picture
+    // that blends its own alpha channel: SDL encodes that by alpha alone and
+    // would draw the magenta.
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(image, &mode);
+    if (image->format->Amask == 0 || mode == SDL_BLENDMODE_NONE)
+        SDL_SetSurfaceRLE(image, 1);
 }
 
 void CSprite::Draw()
