@@ -134,3 +134,141 @@ std::vector<std::string> GameFixture::TakeSounds()
     playedChunks.clear();
     return names;
 }
+
+// Helpers of the score and screen tests.
+#include <sqlite3.h>
+
+#include <cstdio>
+
+StderrCapture::StderrCapture()
+{
+    std::fflush(stderr);
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/ombrelux-stderr-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0)
+        return;
+    path = buffer.data();
+    savedFd = dup(STDERR_FILENO);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+}
+
+StderrCapture::~StderrCapture()
+{
+    Stop();
+}
+
+std::string StderrCapture::Stop()
+{
+    if (savedFd < 0)
+        return std::string();
+    std::fflush(stderr);
+    dup2(savedFd, STDERR_FILENO);
+    close(savedFd);
+    savedFd = -1;
+    std::string text = test::ReadFile(path);
+    unlink(path.c_str());
+    return text;
+}
+
+std::vector<StoredScore> ReadStoredScores(const std::string& databasePath)
+{
+    std::vector<StoredScore> stored;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "select name, score from scores order by id", -1, &statement,
+                               nullptr) == SQLITE_OK)
+        {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+            {
+                const unsigned char* name = sqlite3_column_text(statement, 0);
+                stored.push_back(StoredScore{name != nullptr ? reinterpret_cast<const char*>(name) : "",
+                                             sqlite3_column_int64(statement, 1)});
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return stored;
+}
+
+// Helpers of the play tests.
+#include "shell/CFramework.h"
+#include "shell/CTimer.h"
+
+void PlayFixture::SetUp()
+{
+    GameFixture::SetUp();
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+}
+
+void PlayFixture::TearDown()
+{
+    SDL_ResetHint(SDL_HINT_POLL_SENTINEL);
+    GameFixture::TearDown();
+}
+
+void PlayFixture::StartGame()
+{
+    // Frames of no time: the clock stays on a whole second, so that frame
+    // times of a quarter second and their sums are exact.
+    Frame(0);
+    PushKey(SDL_SCANCODE_F5);
+    Frame(0);
+    ASSERT_EQ(STATE_PLAYING, game->state);
+    ClearApples();
+    game->spawnTimer = 0.0f;
+    TakeSounds();
+}
+
+void PlayFixture::ClearApples()
+{
+    for (CApple& apple : game->apples)
+    {
+        SDL_FreeSurface(apple.label);
+        apple.label = nullptr;
+    }
+    game->apples.clear();
+}
+
+void PlayFixture::PutHorsesOut()
+{
+    for (CHorse& horse : game->horses)
+    {
+        horse.hits = CHorse::MAX_HITS;
+        horse.alive = false;
+    }
+}
+
+void PlayFixture::PushDigits(const std::string& keys)
+{
+    for (char c : keys)
+    {
+        if (c == ' ')
+            PushKey(SDL_SCANCODE_SPACE);
+        else if (c == '0')
+            PushKey(SDL_SCANCODE_0);
+        else if (c >= '1' && c <= '9')
+            PushKey(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1')));
+    }
+}
+
+void PlayFixture::SetDelta(float seconds)
+{
+    CTimer::GetInstance()->delta = seconds;
+}
+
+Uint32 PlayFixture::ScreenRgb(int x, int y)
+{
+    return test::PixelAt(CFramework::GetInstance()->screen, x, y) & 0x00FFFFFFu;
+}
+
+Uint32 PlayFixture::SheetRgb(int n)
+{
+    return test::FrameColour(n) & 0x00FFFFFFu;
+}

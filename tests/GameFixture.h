@@ -41,3 +41,60 @@ protected:
 private:
     std::string oldDir;
 };
+
+// Everything the process writes to standard error from construction until
+// Stop (or destruction), caught at the file descriptor.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Restores standard error and returns what was written meanwhile.
+    std::string Stop();
+
+private:
+    int savedFd = -1;
+    std::string path;
+};
+
+// One row of the scores table as a separate connection reads it.
+struct StoredScore
+{
+    std::string name;
+    long long score;
+};
+
+// Every row of the scores table of the file, in id order.
+std::vector<StoredScore> ReadStoredScores(const std::string& databasePath);
+
+// A loaded game with helpers for playing it: starting a game on an empty
+// field, typing answers, setting the frame time, reading the back buffer.
+class PlayFixture : public GameFixture
+{
+protected:
+    // SDL ends each poll cycle with a sentinel event that can stand in the
+    // queue before the test's own input and take a frame of its own; the play
+    // tests count frames, so it is switched off.
+    void SetUp() override;
+    void TearDown() override;
+
+    // F5 from the start page, with the frame clock running and standing on a
+    // whole second. The apple of the first playing frame is taken away again:
+    // the field is empty and spawnTimer is 0.
+    void StartGame();
+    // Frees every label and empties the apple list, as the game does.
+    void ClearApples();
+    // Puts both horses out; the next playing frame ends the game.
+    void PutHorsesOut();
+    // Queues the key of every digit in keys; a blank queues Space.
+    static void PushDigits(const std::string& keys);
+    // The frame time the movers read, set without running a frame.
+    static void SetDelta(float seconds);
+    // A back-buffer pixel as 0xRRGGBB.
+    static Uint32 ScreenRgb(int x, int y);
+    // The colour of frame n of a fixture sheet, as 0xRRGGBB.
+    static Uint32 SheetRgb(int n);
+};
