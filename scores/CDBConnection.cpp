@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "scores/SanitizeName.h"
 #include "shell/ShowError.h"
@@ -13,6 +15,23 @@ static const char* const CREATE_TABLE =
     "name TEXT,\t\tscore INTEGER DEFAULT 0\t\t)";
 static const char* const INSERT_SCORE = "insert into scores(name,score) values(?,?);";
 static const char* const SELECT_BEST = "select name, score from scores order by score desc limit 3;";
+
+// Waits while another copy of the game holds the file, in even steps of a
+// millisecond, up to BUSY_TIMEOUT_MS in all. SQLite's own busy timeout backs
+// off to steps of 100 ms, and a copy that writes again and again can then keep
+// the file to itself until the time is up.
+static int WaitForOtherCopy(void* user, int attempts)
+{
+    (void)user;
+    static std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        since = now;
+    else if (now - since >= std::chrono::milliseconds(CDBConnection::BUSY_TIMEOUT_MS))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 CDBConnection::CDBConnection() : db(nullptr)
 {
@@ -52,7 +71,7 @@ bool CDBConnection::Open(const char* path)
     }
 
     // Another copy of the game may be writing the shared file right now.
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db, WaitForOtherCopy, nullptr);
 
     char* error = nullptr;
     if (sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, &error) != SQLITE_OK)

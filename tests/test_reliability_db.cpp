@@ -1,0 +1,537 @@
+// The score database under faults: missing folders, a read-only file, a file
+// full of garbage, a folder where the file should be, a second copy of the
+// game holding the file locked, two copies writing at once. Every fault is
+// reported on standard error in the game's words, the game goes on, and no
+// row that was stored before is lost.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "TestSupport.h"
+#include "scores/CDBConnection.h"
+
+namespace
+{
+
+const std::string UNAVAILABLE_NAME = "Keine Highscore Anzeige!";
+
+// Runs one SQL statement on its own connection; the rows come back as
+// "col|col" lines. Fails the test when the statement fails.
+std::vector<std::string> Sql(const std::string& path, const std::string& statement)
+{
+    std::vector<std::string> lines;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db)) << path;
+    sqlite3_busy_timeout(db, 10000);
+    char* error = nullptr;
+    const int result = sqlite3_exec(
+        db, statement.c_str(),
+        [](void* user, int columns, char** values, char**) {
+            std::string line;
+            for (int i = 0; i < columns; ++i)
+                line += (i > 0 ? "|" : "") + std::string(values[i] != nullptr ? values[i] : "NULL");
+            static_cast<std::vector<std::string>*>(user)->push_back(line);
+            return 0;
+        },
+        &lines, &error);
+    EXPECT_EQ(SQLITE_OK, result) << statement << ": " << (error != nullptr ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return lines;
+}
+
+// A score file with the game's table and three rows already in it.
+const std::vector<std::string> EARLIER_ROWS = {"Anna|900", "Ben|700", "Carla|500"};
+
+void WriteEarlierRows(const std::string& path)
+{
+    Sql(path, "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);"
+              "insert into scores(name, score) values('Anna', 900), ('Ben', 700), ('Carla', 500);");
+}
+
+std::vector<std::string> AllRows(const std::string& path)
+{
+    return Sql(path, "select name, score from scores order by id;");
+}
+
+struct ChildResult
+{
+    int status;
+    std::string output;
+};
+
+// Runs a shell command; its standard output and error come back together.
+ChildResult RunCommand(const std::string& command)
+{
+    ChildResult child{-1, ""};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return child;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        child.output += buffer;
+    const int raw = pclose(pipe);
+    child.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    return child;
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// A second process holding the score file with BEGIN EXCLUSIVE for the given
+// time. The constructor returns once the lock is taken.
+class LockHolder
+{
+public:
+    LockHolder(const std::string& path, int milliseconds)
+    {
+        const std::string command = Quote(OMBRELUX_SCORE_WRITER) + " lock " + Quote(path) + " " +
+                                    std::to_string(milliseconds);
+        pipe = popen(command.c_str(), "r");
+        char line[64] = "";
+        if (pipe != nullptr && std::fgets(line, sizeof(line), pipe) != nullptr)
+            locked = std::string(line) == "locked\n";
+    }
+
+    // Waits for the holder to let go; true when it committed its own row.
+    bool Finish()
+    {
+        if (pipe == nullptr)
+            return false;
+        std::string rest;
+        char line[64];
+        while (std::fgets(line, sizeof(line), pipe) != nullptr)
+            rest += line;
+        const int raw = pclose(pipe);
+        pipe = nullptr;
+        return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 && rest == "released\n";
+    }
+
+    ~LockHolder()
+    {
+        if (pipe != nullptr)
+            Finish();
+    }
+
+    bool locked = false;
+
+private:
+    FILE* pipe = nullptr;
+};
+
+class ScoreFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = test::MakeTempDir();
+        folder = dir + "/Kvimbo/score";
+        ASSERT_EQ(0, std::system(("mkdir -p " + Quote(folder)).c_str()));
+        path = folder + "/scores.db";
+    }
+
+    void TearDown() override
+    {
+        CDBConnection::DestroyInstance();
+        test::RemoveTree(dir);
+    }
+
+    std::string dir;
+    std::string folder;
+    std::string path;
+};
+
+// ------------------------------------------------------------ file faults
+
+struct FileFault
+{
+    const char* name;
+    // Prepares the fault at the file's path; the folder exists beforehand.
+    std::function<void(const std::string& dir, const std::string& path)> prepare;
+    bool opens;
+    // The whole standard error output of Open, InsertScore and QueryHighscores.
+    const char* openReport;
+    const char* insertReport;
+    const char* queryReport;
+};
+
+const std::string GARBAGE = [] {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += static_cast<char>((i * 7919 + 13) % 251);
+    return "This is no database at all, only noise. " + bytes;
+}();
+
+const FileFault FILE_FAULTS[] = {
+    {"FoldersMissing",
+     [](const std::string& dir, const std::string&) { test::RemoveTree(dir + "/Kvimbo"); }, false,
+     "Datenbankfehler: unable to open database file\nFehler: SQLite Datenbankfehler\n", "", ""},
+    {"ScoreFolderMissing",
+     [](const std::string& dir, const std::string&) { test::RemoveTree(dir + "/Kvimbo/score"); },
+     false, "Datenbankfehler: unable to open database file\nFehler: SQLite Datenbankfehler\n", "",
+     ""},
+    {"GarbageFile", [](const std::string&, const std::string& path) { test::WriteFile(path, GARBAGE); },
+     true, "Datenbankfehler: file is not a database\nFehler: Kann Datenbanktabelle nicht anlegen\n",
+     "Datenbankfehler: file is not a database\nFehler: Kann Highscore nicht schreiben\n",
+     "Datenbankfehler: file is not a database\nFehler: Kann Highscore nicht ermitteln\n"},
+    {"DirectoryInPlaceOfFile",
+     [](const std::string&, const std::string& path) { mkdir(path.c_str(), 0755); }, false,
+     "Datenbankfehler: unable to open database file\nFehler: SQLite Datenbankfehler\n", "", ""},
+};
+
+void PrintTo(const FileFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class ScoreFileFault : public ScoreFile, public ::testing::WithParamInterface<FileFault>
+{
+};
+
+TEST_P(ScoreFileFault, IsReportedAndTheGameGoesOnWithoutScores)
+{
+    const FileFault& fault = GetParam();
+    fault.prepare(dir, path);
+    const bool wasFile = test::FileExists(path);
+    const std::string before = test::ReadFile(path);
+
+    CDBConnection* connection = CDBConnection::GetInstance();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fault.opens, connection->Open(path.c_str()));
+    EXPECT_EQ(fault.openReport, testing::internal::GetCapturedStderr());
+    EXPECT_EQ(fault.opens, connection->db != nullptr);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(connection->InsertScore("Dora", 300));
+    EXPECT_EQ(fault.insertReport, testing::internal::GetCapturedStderr());
+
+    testing::internal::CaptureStderr();
+    const std::vector<HighscoreRow> rows = connection->QueryHighscores();
+    EXPECT_EQ(fault.queryReport, testing::internal::GetCapturedStderr());
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(UNAVAILABLE_NAME, rows[0].name);
+    EXPECT_EQ("Fehler", rows[0].points);
+
+    CDBConnection::DestroyInstance();
+    // Nothing was created, and a file that was there is as it was.
+    EXPECT_EQ(wasFile, test::FileExists(path));
+    if (wasFile)
+    {
+        EXPECT_TRUE(before == test::ReadFile(path)) << "the file was changed";
+    }
+    EXPECT_FALSE(test::FileExists(path + "-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ScoreFileFault, ::testing::ValuesIn(FILE_FAULTS),
+                         [](const ::testing::TestParamInfo<FileFault>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The score writer as a player who may not write what the test made
+// read-only. Root writes read-only files and folders regardless, so under
+// root the writer runs as user nobody, from a copy nobody can reach. Empty
+// when that is not possible here; why is in reason.
+std::string WriterWithoutWriteAccess(const std::string& dir, const std::vector<std::string>& folders,
+                                     std::string& reason)
+{
+    if (geteuid() != 0)
+        return Quote(OMBRELUX_SCORE_WRITER);
+    if (std::system("setpriv --version >/dev/null 2>&1") != 0)
+    {
+        reason = "running as root without setpriv: no user to lack the permission";
+        return "";
+    }
+    const std::string writer = dir + "/score_writer";
+    std::string chmod = "chmod a+rx " + Quote(writer);
+    for (const std::string& folder : folders)
+        chmod += " " + Quote(folder);
+    if (std::system(("cp " + Quote(OMBRELUX_SCORE_WRITER) + " " + Quote(writer)).c_str()) != 0 ||
+        std::system(chmod.c_str()) != 0)
+    {
+        reason = "cannot prepare the writer for user nobody";
+        return "";
+    }
+    const std::string runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const ChildResult probe = RunCommand(runAs + Quote(writer) + " 2>/dev/null");
+    if (probe.status != 64)
+    {
+        reason = "cannot run the writer as user nobody: " + probe.output;
+        return "";
+    }
+    return runAs + Quote(writer);
+}
+
+// A score file the player may read but not write: the best three still show,
+// the new score is reported as not written, and the file keeps its rows.
+TEST_F(ScoreFile, ReadOnlyFileKeepsItsRowsAndStillShowsThem)
+{
+    WriteEarlierRows(path);
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    const std::string before = test::ReadFile(path);
+    std::string reason;
+    const std::string writer = WriterWithoutWriteAccess(dir, {dir, dir + "/Kvimbo", folder}, reason);
+    if (writer.empty())
+        GTEST_SKIP() << reason;
+
+    const ChildResult child = RunCommand(writer + " insert " + Quote(path) + " Dora 1");
+    EXPECT_EQ(2, child.status) << child.output;
+    EXPECT_EQ("Datenbankfehler: attempt to write a readonly database\n"
+              "Fehler: Kann Highscore nicht schreiben\nstored 0\n",
+              child.output);
+
+    const ChildResult best = RunCommand(writer + " best " + Quote(path));
+    EXPECT_EQ(0, best.status);
+    EXPECT_EQ("Anna|:   0000900\nBen|:   0000700\nCarla|:   0000500\n", best.output);
+
+    EXPECT_TRUE(before == test::ReadFile(path)) << "the read-only file was changed";
+    EXPECT_EQ(EARLIER_ROWS, AllRows(path));
+}
+
+// A score folder the player may not write, with no file in it yet: the file
+// cannot be made, which is reported once, and nothing is stored.
+TEST_F(ScoreFile, ReadOnlyFolderWithoutFileStoresNothing)
+{
+    ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+    std::string reason;
+    const std::string writer = WriterWithoutWriteAccess(dir, {dir, dir + "/Kvimbo"}, reason);
+    if (writer.empty())
+        GTEST_SKIP() << reason;
+
+    const ChildResult child = RunCommand(writer + " insert " + Quote(path) + " Dora 1");
+    EXPECT_EQ(1, child.status) << child.output;
+    EXPECT_EQ("Datenbankfehler: unable to open database file\nFehler: SQLite Datenbankfehler\nstored 0\n",
+              child.output);
+    EXPECT_FALSE(test::FileExists(path));
+}
+
+// ------------------------------------------------------------ locks
+
+// Another copy of the game is in the middle of its own insert: ours waits for
+// it and then stores, and both rows are there.
+TEST_F(ScoreFile, ShortLockOfAnotherCopyIsWaitedFor)
+{
+    WriteEarlierRows(path);
+    CDBConnection* connection = CDBConnection::GetInstance();
+    ASSERT_TRUE(connection->Open(path.c_str()));
+
+    LockHolder holder(path, 800);
+    ASSERT_TRUE(holder.locked);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(connection->InsertScore("Dora", 300));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(holder.Finish());
+
+    std::vector<std::string> expected = EARLIER_ROWS;
+    expected.push_back("Holder|1");
+    expected.push_back("Dora|300");
+    EXPECT_EQ(expected, AllRows(path));
+}
+
+// A lock held past the busy timeout: the score is reported as not written,
+// the game goes on, and every earlier row (and the holder's) is kept.
+TEST_F(ScoreFile, LockHeldPastTheTimeoutIsReported)
+{
+    WriteEarlierRows(path);
+    CDBConnection* connection = CDBConnection::GetInstance();
+    ASSERT_TRUE(connection->Open(path.c_str()));
+
+    LockHolder holder(path, CDBConnection::BUSY_TIMEOUT_MS + 1500);
+    ASSERT_TRUE(holder.locked);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(connection->InsertScore("Dora", 300));
+    EXPECT_EQ("Datenbankfehler: database is locked\nFehler: Kann Highscore nicht schreiben\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(holder.Finish());
+
+    // Once the other copy is done, the same connection works again.
+    EXPECT_TRUE(connection->InsertScore("Emil", 200));
+    std::vector<std::string> expected = EARLIER_ROWS;
+    expected.push_back("Holder|1");
+    expected.push_back("Emil|200");
+    EXPECT_EQ(expected, AllRows(path));
+    const std::vector<HighscoreRow> best = connection->QueryHighscores();
+    ASSERT_EQ(3u, best.size());
+    EXPECT_EQ("Anna", best[0].name);
+}
+
+// ------------------------------------------------------------ two writers
+
+// Two copies of the game storing 500 scores each at the same time lose none,
+// and a third reading the best three meanwhile always gets them.
+TEST_F(ScoreFile, TwoWritersAtOnceLoseNoScore)
+{
+    WriteEarlierRows(path);
+    const std::string flag = dir + "/go";
+    const std::string writer = "SCORE_WRITER_WAIT_FOR=" + Quote(flag) + " " +
+                               Quote(OMBRELUX_SCORE_WRITER) + " insert " + Quote(path) + " ";
+    // Both start in the background and wait for the flag; the test waits for both.
+    const std::string command = "(" + writer + "Left 500 >" + Quote(dir + "/left.txt") + " 2>&1; echo $? >" +
+                                Quote(dir + "/left.rc") + ") & (" + writer + "Right 500 >" +
+                                Quote(dir + "/right.txt") + " 2>&1; echo $? >" + Quote(dir + "/right.rc") +
+                                ") & wait";
+    FILE* both = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, both);
+
+    CDBConnection* reader = CDBConnection::GetInstance();
+    ASSERT_TRUE(reader->Open(path.c_str()));
+    testing::internal::CaptureStderr();
+    test::WriteFile(flag, "go");
+    int queries = 0;
+    int unavailable = 0;
+    while (!test::FileExists(dir + "/left.rc") || !test::FileExists(dir + "/right.rc"))
+    {
+        const std::vector<HighscoreRow> best = reader->QueryHighscores();
+        if (best.size() != 3 || best[0].name == UNAVAILABLE_NAME)
+            ++unavailable;
+        ++queries;
+        usleep(2000);
+    }
+    pclose(both);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, unavailable) << "of " << queries << " reads of the best three";
+
+    EXPECT_EQ("0\n", test::ReadFile(dir + "/left.rc")) << test::ReadFile(dir + "/left.txt");
+    EXPECT_EQ("0\n", test::ReadFile(dir + "/right.rc")) << test::ReadFile(dir + "/right.txt");
+    EXPECT_EQ("stored 500\n", test::ReadFile(dir + "/left.txt"));
+    EXPECT_EQ("stored 500\n", test::ReadFile(dir + "/right.txt"));
+
+    EXPECT_EQ(std::vector<std::string>{"1003"}, Sql(path, "select count(*) from scores;"));
+    // Every single score of both, each once.
+    std::set<std::string> expected;
+    for (int n = 0; n < 500; ++n)
+    {
+        expected.insert("Left" + std::to_string(n) + "|" + std::to_string(n));
+        expected.insert("Right" + std::to_string(n) + "|" + std::to_string(n));
+    }
+    std::vector<std::string> stored = Sql(path, "select name, score from scores where id > 3;");
+    EXPECT_EQ(expected, std::set<std::string>(stored.begin(), stored.end()));
+    EXPECT_EQ(EARLIER_ROWS, Sql(path, "select name, score from scores where id <= 3 order by id;"));
+}
+
+// ------------------------------------------------------------ through the game
+
+// The game with its score file broken: reopened the way loading opens it, a
+// game played to its end, back to the start page.
+class GameScoreFault : public GameFixture
+{
+protected:
+    // Replaces the connection that loading made by one opened on the file as
+    // it is now, exactly as the game opens it.
+    std::string Reopen()
+    {
+        CDBConnection::DestroyInstance();
+        testing::internal::CaptureStderr();
+        CDBConnection::GetInstance()->Open(databasePath.c_str());
+        return testing::internal::GetCapturedStderr();
+    }
+
+    // Starts a game, lets both horses lose their lives and runs the frame
+    // that ends it; returns what the game wrote to standard error meanwhile.
+    std::string PlayToTheEnd()
+    {
+        PushKey(SDL_SCANCODE_F5);
+        Frame();
+        EXPECT_EQ(STATE_PLAYING, game->state);
+        Frames(3);
+        testing::internal::CaptureStderr();
+        for (CHorse& horse : game->horses)
+            horse.hits = CHorse::MAX_HITS;
+        Frame();
+        Frame();
+        return testing::internal::GetCapturedStderr();
+    }
+
+    // F2 back to the start page, whose panel is built anew.
+    std::vector<HighscoreRow> BackToStartPage()
+    {
+        PushKey(SDL_SCANCODE_F2);
+        Frames(3);
+        EXPECT_EQ(STATE_START, game->state);
+        EXPECT_TRUE(game->running);
+        EXPECT_NE(nullptr, game->highscorePanel);
+        return CDBConnection::GetInstance()->rows;
+    }
+};
+
+TEST_F(GameScoreFault, GarbageFileGameGoesOnAndFileStaysAsItWas)
+{
+    test::WriteFile(databasePath, GARBAGE);
+    EXPECT_EQ("Datenbankfehler: file is not a database\nFehler: Kann Datenbanktabelle nicht anlegen\n",
+              Reopen());
+    game->playerName = "Dora";
+    EXPECT_EQ("Datenbankfehler: file is not a database\nFehler: Kann Highscore nicht schreiben\n",
+              PlayToTheEnd());
+    EXPECT_EQ(STATE_GAME_OVER, game->state);
+    testing::internal::CaptureStderr();
+    const std::vector<HighscoreRow> rows = BackToStartPage();
+    EXPECT_EQ("Datenbankfehler: file is not a database\nFehler: Kann Highscore nicht ermitteln\n",
+              testing::internal::GetCapturedStderr());
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(UNAVAILABLE_NAME, rows[0].name);
+    EXPECT_TRUE(GARBAGE == test::ReadFile(databasePath));
+
+    // And the next game goes just as well.
+    EXPECT_NE("", PlayToTheEnd());
+    EXPECT_EQ(STATE_GAME_OVER, game->state);
+}
+
+TEST_F(GameScoreFault, MissingFoldersGameGoesOnSilently)
+{
+    test::RemoveTree(dataDir + "/Kvimbo");
+    EXPECT_EQ("Datenbankfehler: unable to open database file\nFehler: SQLite Datenbankfehler\n", Reopen());
+    EXPECT_EQ("", PlayToTheEnd());
+    EXPECT_EQ(STATE_GAME_OVER, game->state);
+    const std::vector<HighscoreRow> rows = BackToStartPage();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(UNAVAILABLE_NAME, rows[0].name);
+    EXPECT_FALSE(test::FileExists(dataDir + "/Kvimbo"));
+}
+
+// A game ends while another copy of the game holds the file: the end of the
+// game waits for it, then the score is stored beside the other one.
+TEST_F(GameScoreFault, GameEndingWhileAnotherCopyWritesStoresItsScore)
+{
+    WriteEarlierRows(databasePath);
+    EXPECT_EQ("", Reopen());
+    game->playerName = "Dora";
+    PushKey(SDL_SCANCODE_F5);
+    Frame();
+    Frames(3);
+    game->score = 1200;
+    for (CHorse& horse : game->horses)
+        horse.hits = CHorse::MAX_HITS;
+    Frame();
+    ASSERT_EQ(STATE_PLAYING, game->state) << "the horses go out in this frame, the game ends in the next";
+
+    LockHolder holder(databasePath, 800);
+    ASSERT_TRUE(holder.locked);
+    testing::internal::CaptureStderr();
+    Frame();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(STATE_GAME_OVER, game->state);
+    EXPECT_TRUE(holder.Finish());
+
+    std::vector<std::string> expected = EARLIER_ROWS;
+    expected.push_back("Holder|1");
+    expected.push_back("Dora|1200");
+    EXPECT_EQ(expected, AllRows(databasePath));
+    const std::vector<HighscoreRow> rows = BackToStartPage();
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ("Dora", rows[0].name);
+    EXPECT_EQ(":   0001200", rows[0].points);
+}
+
+} // namespace
