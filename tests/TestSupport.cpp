@@ -221,6 +221,21 @@ RunResult RunGame(const std::string& dir, const std::string& extraEnv, int timeo
     return result;
 }
 
+EnvUnset::EnvUnset(const char* variable) : name(variable)
+{
+    const char* value = std::getenv(name);
+    had = value != nullptr;
+    if (had)
+        old = value;
+    unsetenv(name);
+}
+
+EnvUnset::~EnvUnset()
+{
+    if (had)
+        setenv(name, old.c_str(), 1);
+}
+
 Uint32 PixelAt(SDL_Surface* surface, int x, int y)
 {
     const Uint8* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;

@@ -48,6 +48,21 @@ struct RunResult
 };
 RunResult RunGame(const std::string& dir, const std::string& extraEnv = "", int timeoutSeconds = 20);
 
+// Takes a variable out of the environment for the lifetime of the object.
+class EnvUnset
+{
+public:
+    explicit EnvUnset(const char* name);
+    ~EnvUnset();
+    EnvUnset(const EnvUnset&) = delete;
+    EnvUnset& operator=(const EnvUnset&) = delete;
+
+private:
+    const char* name;
+    bool had = false;
+    std::string old;
+};
+
 // Reads a pixel of a 32-bit surface.
 Uint32 PixelAt(SDL_Surface* surface, int x, int y);
 

@@ -56,28 +56,7 @@ Uint32 Mix(Uint32 src, Uint32 dst, int alpha)
     return ::testing::AssertionSuccess();
 }
 
-class EnvUnset
-{
-public:
-    explicit EnvUnset(const char* name) : name(name)
-    {
-        const char* value = std::getenv(name);
-        had = value != nullptr;
-        if (had)
-            old = value;
-        unsetenv(name);
-    }
-    ~EnvUnset()
-    {
-        if (had)
-            setenv(name, old.c_str(), 1);
-    }
-
-private:
-    const char* name;
-    bool had = false;
-    std::string old;
-};
+using test::EnvUnset;
 
 // Writes a bitmap whose pixels (ARGB) come from the given function, stored in
 // the given pixel format (ARGB8888 keeps the alpha channel, RGB24 has none).

@@ -28,29 +28,7 @@ namespace
 
 // ------------------------------------------------------------ helpers
 
-// Takes a variable out of the environment for the lifetime of the object.
-class EnvUnset
-{
-public:
-    explicit EnvUnset(const char* name) : name(name)
-    {
-        const char* value = std::getenv(name);
-        had = value != nullptr;
-        if (had)
-            old = value;
-        unsetenv(name);
-    }
-    ~EnvUnset()
-    {
-        if (had)
-            setenv(name, old.c_str(), 1);
-    }
-
-private:
-    const char* name;
-    bool had = false;
-    std::string old;
-};
+using test::EnvUnset;
 
 // Error boxes must never wait for a click: with no display to open they
 // fail at once, and the report still goes to standard error.
