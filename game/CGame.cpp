@@ -670,7 +670,7 @@ void CGame::DrawHighscorePanel(bool overlay)
     if (highscoreDirty)
     {
         FreeSurface(highscorePanel);
-        highscorePanel = SDL_LoadBMP_RW(SDL_RWFromFile("ImgData/highscore.bmp", "rb"), 1);
+        highscorePanel = CSprite::LoadBitmap("ImgData/highscore.bmp");
         if (highscorePanel == nullptr)
             FatalError(SDL_GetError(), "Fehler beim Laden der Bitmap: ImgData/highscore.bmp");
         CSprite::PreferCopy(highscorePanel);

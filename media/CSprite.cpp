@@ -33,9 +33,19 @@ static bool IsOpaque(SDL_Surface* image)
     return true;
 }
 
+SDL_Surface* CSprite::LoadBitmap(const char* path)
+{
+    // Opened apart from the loading, so that a missing file keeps SDL's
+    // "Couldn't open <path>" as the reason.
+    SDL_RWops* file = SDL_RWFromFile(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    return SDL_LoadBMP_RW(file, 1);
+}
+
 void CSprite::Load(const char* path)
 {
-    image = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    image = LoadBitmap(path);
     if (image == nullptr)
         FailBitmap(path);
 

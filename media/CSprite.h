@@ -26,6 +26,10 @@ public:
     // Draws frame n at dest.
     void DrawFrame(int n);
 
+    // Reads a Windows bitmap file. The caller owns the surface; null when the
+    // file cannot be opened or read, with SDL's error text saying which.
+    static SDL_Surface* LoadBitmap(const char* path);
+
     // A 32-bit bitmap loads with blending on. Where every pixel is opaque,
     // blending cannot change a pixel, so it is switched off and the blit
     // becomes a plain copy.

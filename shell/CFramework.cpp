@@ -4,6 +4,7 @@
 
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
+#include "media/CSprite.h"
 #include "platform/CPlatform.h"
 #include "shell/ShowError.h"
 
@@ -119,7 +120,7 @@ void CFramework::InitDisplayGeometry()
 // Loads a cursor bitmap; the caller owns the surface (null on failure).
 static SDL_Surface* LoadCursorImage(const char* path)
 {
-    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+    SDL_Surface* image = CSprite::LoadBitmap(path);
     if (image != nullptr)
         SDL_SetColorKey(image, SDL_TRUE, SDL_MapRGB(image->format, 255, 0, 255));
     return image;

@@ -87,17 +87,17 @@ struct Report
 Report ExpectedReport(const BrokenFile& broken)
 {
     const std::string& file = broken.file;
-    // SDL's text for a bitmap that is not there is that of its loader getting
-    // no file ("Parameter 'src' is invalid"), so only the font's names it.
+    // SDL's text for a file that is not there names it.
+    const std::string missing = broken.damage == MISSING ? "Couldn't open " + file : "";
     if (file == "ImgData/cur_hand.bmp")
-        return {"Mouse Zeiger Bitmap \"Hand\" konnte nicht geladen werden!", ""};
+        return {"Mouse Zeiger Bitmap \"Hand\" konnte nicht geladen werden!", missing};
     if (file == "ImgData/cur_std.bmp")
-        return {"Mouse Zeiger Bitmap \"Pfeil\" konnte nicht geladen werden!", ""};
+        return {"Mouse Zeiger Bitmap \"Pfeil\" konnte nicht geladen werden!", missing};
     if (StartsWith(file, "ImgData/"))
-        return {"Fehler beim Laden der Bitmap: " + file, ""};
+        return {"Fehler beim Laden der Bitmap: " + file, missing};
     if (StartsWith(file, "Sound/"))
         return {"Konnte Sound-Datei nicht laden!", file};
-    return {"Konnte Schriftart nicht laden!", broken.damage == MISSING ? "Couldn't open " + file : ""};
+    return {"Konnte Schriftart nicht laden!", missing};
 }
 
 class BrokenAsset : public ::testing::TestWithParam<BrokenFile>
