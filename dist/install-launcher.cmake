@@ -43,6 +43,9 @@ if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
   string(REPLACE "\\" "\\\\" exec "${exec}")
 endif()
 string(REPLACE "%" "%%" OMBRELUX_DESKTOP_EXEC "${exec}")
+# Path= is the game's own folder, where it finds ImgData/, Sound/ and fonts/
+# (a plain string value: only backslashes need escaping).
+string(REPLACE "\\" "\\\\" OMBRELUX_DESKTOP_PATH "${full_GAMEDIR}")
 configure_file("${OMBRELUX_DIST_DIR}/ombrelux.desktop.in"
   "${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.desktop" @ONLY)
 

@@ -190,6 +190,8 @@ case_desktop_entry() {
     expect_eq "Type" "Application" "$(desktop_key "$entry" Type)"
     expect_eq "Exec" "$prefix/bin/ombrelux" "$(desktop_key "$entry" Exec)"
     [ -x "$stage$(desktop_key "$entry" Exec)" ] || fail "Exec does not name the installed launcher"
+    [ -x "$stage$(desktop_key "$entry" Path)/ombrelux" ] || fail "Path is not the game's folder"
+    [ -d "$stage$(desktop_key "$entry" Path)/ImgData" ] || fail "Path has no ImgData/"
     expect_eq "Icon" "ombrelux" "$(desktop_key "$entry" Icon)"
     expect_file "$stage$prefix/share/icons/hicolor/64x64/apps/$(desktop_key "$entry" Icon).png"
     expect_eq "Terminal" "false" "$(desktop_key "$entry" Terminal)"
