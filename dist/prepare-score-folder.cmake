@@ -1,6 +1,6 @@
-# Runs while installing (see cmake/Install.cmake): prepares the machine-wide
-# score folder that every player shares, the same way as
-# scripts/prepare-score-folder does for a build run in place:
+# Runs while installing (see cmake/Install.cmake), and through
+# scripts/prepare-score-folder for a build run in place: prepares the
+# machine-wide score folder that every player shares:
 #
 #   <data folder>/Kvimbo/score   root:games, 2775 (group-writable, set-group-ID,
 #                                so SQLite's journal files stay in the group)

@@ -185,11 +185,6 @@ void MakeGameFolder(const std::string& dir)
 
 static Uint32 ticks = 0;
 
-static Uint32 ReadTicks()
-{
-    return ticks;
-}
-
 void SetTicks(Uint32 ms)
 {
     ticks = ms;
@@ -202,7 +197,7 @@ void AdvanceTicks(Uint32 ms)
 
 Uint32 TestTicks()
 {
-    return ReadTicks();
+    return ticks;
 }
 
 RunResult RunGame(const std::string& dir, const std::string& extraEnv, int timeoutSeconds)
