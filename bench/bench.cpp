@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ombrelux_bench: how long the game takes to compose and show one frame.
 //
 //   ombrelux_bench [--quick] [GAME_FOLDER]

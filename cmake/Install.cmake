@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing Ombrelux for every user of the machine.
 #
 #   <prefix>/lib/ombrelux/         the game with ImgData/, Sound/ and fonts/

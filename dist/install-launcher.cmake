@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs while installing (see cmake/Install.cmake): writes the launcher
 # <bindir>/ombrelux and the desktop entry for the prefix the install really
 # goes to, and installs both. file(INSTALL) adds DESTDIR and lists the files

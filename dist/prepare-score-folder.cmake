@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs while installing (see cmake/Install.cmake), and through
 # scripts/prepare-score-folder for a build run in place: prepares the
 # machine-wide score folder that every player shares:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scores/SanitizeName.h"
 
 static bool IsStorable(unsigned char c)

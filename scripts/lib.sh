@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers of the set-up scripts (sourced, not run).
 
 # Runs a command as root: directly when we are root, through sudo otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/CTimer.h"
 
 CTimer::CTimer() : delta(0.0f), now(0.0f), last(ReadSeconds())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ombrelux: start the framework, load and run the game, shut down in order.
 // The program takes no options; its arguments are ignored.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end tests (label "e2e"): the real executable in a real X window.
 # Each test starts its own X server (Xvfb) with a window manager (openbox),
 # starts the game from the build folder with its real pictures and sounds,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the game (label "install"): a staged "cmake --install" with
 # DESTDIR, checked for its files, menu entry, metainfo, score folder and
 # launcher; uninstalling; and two players of the group games sharing one

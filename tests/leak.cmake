@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The leak run (label "leak"): the real game under valgrind's memcheck in a
 # real X window, played through the start page, a whole game, the next game,
 # the start page again and Escape (tests/e2e/leak_run.sh). Any memory error

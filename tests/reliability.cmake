@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The helper process of the score database tests: a second writer of the
 # shared score file (concurrent inserts, a held lock, a user without write
 # permission).

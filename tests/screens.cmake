@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The screens command runs the real game headless and saves four pictures.
 # Included by tests/CMakeLists.txt, this registers the test; run as a script
 # (cmake -P) it is the test: run the command into a fresh folder, then check

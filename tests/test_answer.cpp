@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Space checks the typed answer: every apple with that result is struck,
 // scores 100 to 500 points, leaves a pop-up, plays the success sound and
 // becomes a target of the witch; an answer that matches nothing plays the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The falling apples: their tasks, where they appear, how they fall and
 // animate, and how the update pass draws, moves and removes them.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures and sounds made by the asset build: that the game can load them,
 // that they have the layout the drawing code relies on, and that the keyed
 // sheets and the sounds are clean.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game object and its main loop: when apples come, how the game speeds
 // up, what the help overlay pauses, and how the start page, play and the
 // game-over screen follow each other.

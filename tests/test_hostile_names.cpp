@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile names: random bytes of every kind (control characters, quotes,
 // SQL and format fragments, valid and broken UTF-8, NUL bytes, very long
 // runs) go in as player names, straight into the score database and through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input: one event per frame, the name typed on the start page, the digit and
 // function keys in every state, and the start button under the mouse.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sprite sheets: loading, frame addressing on sheets of one row and of
 // several, where a draw lands and what it leaves in dest, the magenta key
 // and the translucent overlays. Each draw is checked on the back buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points pop-ups: drawn where an apple left the game, sinking, and gone
 // after about a second or below the bottom.
 #include "GameFixture.h"

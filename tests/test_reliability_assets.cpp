@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file the game loads, missing or cut short: the real program ends with
 // status 1 and its report as the last thing on standard error, never with a
 // signal and never by running on with a half-loaded picture or sound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score database under faults: missing folders, a read-only file, a file
 // full of garbage, a folder where the file should be, a second copy of the
 // game holding the file locked, two copies writing at once. Every fault is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application shell: the singletons, the frame timer, the error reports,
 // the framework's start-up and shut-down, and where the start button lies on
 // desktops of every shape.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thirty minutes of play, fast-forwarded: the real frame loop with a clock
 // that moves 16 to 160 ms a frame, now and then a stall of several seconds,
 // and a restless player pressing everything the game knows (digits, Space,

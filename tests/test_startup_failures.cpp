@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up failures of the real program, run as a child in a folder of game
 // files with one thing missing or broken: the report on standard error, the
 // order in which start-up gives up, and exit status 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's name arrives as UTF-8: Backspace takes away a whole character,
 // and the name shown is cut without splitting one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ombrelux_screens: pictures of the game's screens, made headless.
 //
 //   ombrelux_screens [OUTPUT_FOLDER [GAME_FOLDER]]

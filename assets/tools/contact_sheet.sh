@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lays every picture of the game out on one page, each sheet cut into its
 # frames and every frame numbered, so the art can be reviewed at a glance.
 #   contact_sheet.sh CONVERT MONTAGE IMGDIR WORKDIR OUT.png name:fw:fh:frames...

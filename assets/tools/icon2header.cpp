@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the window icon as a C header: the raw RGBA pixels, rows from the top.
 //   icon2header in.rgba SIZE out.h
 #include <cstdlib>

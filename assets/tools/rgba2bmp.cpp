@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns a raw RGBA dump (8 bits a channel, rows from the top) into the
 // 32-bit BMP the game loads: BITMAPV4 header with ARGB8888 masks, so
 // SDL_LoadBMP hands back the same pixel format as the back buffer and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's sounds, computed from scratch: a looping background tune and
 // three short effects. Everything is plain arithmetic on doubles plus a tiny
 // linear congruential noise source, so every build writes the same bytes.

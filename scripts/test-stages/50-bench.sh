@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A short run of the frame benchmark, so the figures show in the test log.
 # Timings are only printed, never judged (a shared CI machine is too noisy
 # for that); the stage fails when a steady frame allocates on the heap or

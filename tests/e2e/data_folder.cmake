@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by tests/e2e.cmake and tests/leak.cmake: the tests that run the real
 # game store scores in the data folder the build was made for, so they run
 # only when that folder lies inside the build tree (as in the test build),

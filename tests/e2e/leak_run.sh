@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real game under valgrind's memcheck, in a real window: start page,
 # a name, a game with answers (some may strike) and apples reaching the
 # horses until it is over, Return for the next game, F2 back to the start

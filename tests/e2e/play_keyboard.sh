@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole game with the keyboard, in a real window: a name with punctuation
 # and an umlaut, F5, some answers, the apples left to reach the horses until
 # the game is over, the stored row, Return for the next game, F2 back to the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared part of the tests that play the real game in a real X window
 # (sourced by the case scripts, never run on its own).
 #

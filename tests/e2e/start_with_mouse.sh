@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The start button with the mouse, in a real window: a click beside the
 # button does nothing, a click on it starts the game; closing the window
 # during play (the window manager's Alt+F4) ends the program with status 0

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The install tests (registered by tests/install.cmake): each case installs the
 # game with DESTDIR into a folder of its own, or reads the shared stage, and
 # checks one side of the install. Every check that fails is reported with

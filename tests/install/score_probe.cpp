@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores one score in a score database through the game's own connection,
 // the way a finished game does, then prints the best three the way the
 // highscore panel reads them. The install tests run it as different players

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second copy of the game, as far as the score file is concerned: stores
 // scores through the game's own CDBConnection, or holds the file locked the
 // way a copy in the middle of its insert would. The reliability tests run it
