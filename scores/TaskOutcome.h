@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How an apple left the game. Apples still falling when a game ends are not
+// outcomes at all.
+enum
+{
+    OUTCOME_ANSWERED = 0, // struck by a correct answer
+    OUTCOME_HORSE = 1,    // reached a horse
+    OUTCOME_FELL = 2      // fell out at the bottom, between the horses
+};
+
+// One apple that left the game, as the learning record keeps it: the task as
+// it stood on the apple ("7 x 8" is lhs 7, op 'x', rhs 8, result 56; "56 : 7"
+// is lhs 56, op ':', rhs 7, result 8), the number range in force (10, 20 or
+// 99), how it left, and for an answered apple the seconds of play it was on
+// its way (time under the help overlay does not count).
+struct TaskOutcome
+{
+    int lhs = 0;
+    char op = 'x';
+    int rhs = 0;
+    int result = 0;
+    int range = 10;
+    int kind = OUTCOME_ANSWERED;
+    float seconds = 0.0f;
+};
