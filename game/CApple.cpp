@@ -63,6 +63,9 @@ void CApple::MakeTask()
     if (multiply)
     {
         result = a * b;
+        lhs = a;
+        op = 'x';
+        rhs = b;
         SDL_snprintf(text, sizeof(text), "%d x %d", a, b);
     }
     else
@@ -80,6 +83,9 @@ void CApple::MakeTask()
             divisor = b;
             result = a;
         }
+        lhs = product;
+        op = ':';
+        rhs = divisor;
         SDL_snprintf(text, sizeof(text), "%d : %d", product, divisor);
     }
     task = text;

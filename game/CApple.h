@@ -46,6 +46,12 @@ public:
     SDL_Color greenColor{80, 180, 80, 255};
     std::string task;
     int result = -1;
+    // The task's numbers as shown ("56 : 7" is 56, ':', 7), for the record.
+    int lhs = 0;
+    char op = 'x';
+    int rhs = 0;
+    // The game's play time when the apple appeared (see CGame::playTime).
+    float spawnedAt = 0.0f;
     int labelOffsetX = 0;
     int labelOffsetY = 0;
     int range = 10;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include "game/CWitch.h"
 #include "game/Utf8.h"
@@ -25,7 +26,8 @@ CGame::CGame()
       helpSprite(nullptr), helpBackSprite(nullptr), spawnTimer(0.0f), running(false),
       spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
-      nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true)
+      nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
+      highscoreRetryAt(0.0f), playTime(0.0f), recording(false)
 {
 }
 
@@ -140,6 +142,7 @@ void CGame::RunFrame()
         UpdateHorses();
         if (!helpVisible)
         {
+            playTime += CTimer::GetInstance()->delta;
             SpawnApples();
             CheckCollisions();
             UpdateApples();
@@ -214,6 +217,9 @@ void CGame::Reset(bool restart)
 
 void CGame::StartPlaying()
 {
+    // F5 during a game only clears the answer; the game goes on.
+    if (state != STATE_PLAYING)
+        BeginRecord();
     answer.clear();
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StopTextInput();
@@ -226,6 +232,7 @@ void CGame::StartPlaying()
 void CGame::RestartGame()
 {
     Reset(true);
+    BeginRecord();
     state = STATE_PLAYING;
 }
 
@@ -300,6 +307,7 @@ void CGame::HandleEvent()
     switch (event.type)
     {
     case SDL_QUIT:
+        FinishRecord("quit");
         running = false;
         break;
     case SDL_KEYDOWN:
@@ -338,6 +346,7 @@ void CGame::HandleKey(SDL_Scancode key)
             RestartGame();
         break;
     case SDL_SCANCODE_ESCAPE:
+        FinishRecord("escape");
         running = false;
         break;
     case SDL_SCANCODE_BACKSPACE:
@@ -356,6 +365,7 @@ void CGame::HandleKey(SDL_Scancode key)
     case SDL_SCANCODE_F2:
         if (state != STATE_START)
         {
+            FinishRecord("f2");
             Reset(false);
             state = STATE_START;
         }
@@ -431,6 +441,7 @@ int CGame::AnswerValue(const std::string& digits)
 void CGame::CheckAnswer()
 {
     const int typed = AnswerValue(answer);
+    const bool typedSomething = !answer.empty();
     answer.clear();
 
     bool matched = false;
@@ -447,6 +458,7 @@ void CGame::CheckAnswer()
         matched = true;
         scoreDirty = true;
         it->alive = false;
+        RecordOutcome(*it, OUTCOME_ANSWERED);
 
         std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
         const int step = std::rand() % 5;
@@ -471,6 +483,10 @@ void CGame::CheckAnswer()
     else
     {
         CMySound::PlayEffect(sound->failChunk);
+        // Typed digits that strike nothing; nobody can tell which apple
+        // they were meant for.
+        if (recording && state == STATE_PLAYING && typedSomething)
+            ++record.wrongAnswers;
     }
 }
 
@@ -485,6 +501,7 @@ void CGame::SpawnApples()
     const int x = std::rand() % 736;
     CApple apple;
     apple.Init(appleSprite, maxFactor, static_cast<float>(x), -60.0f, multiplyMode);
+    apple.spawnedAt = playTime;
     apples.push_back(apple);
     spawnTimer = 0.0f;
 }
@@ -501,6 +518,8 @@ void CGame::UpdateApples()
         }
         else
         {
+            // Struck apples leave in CheckAnswer, so this one fell out.
+            RecordOutcome(*it, OUTCOME_FELL);
             FreeSurface(it->label);
             it = apples.erase(it);
         }
@@ -556,6 +575,7 @@ void CGame::CheckCollisions()
                 ++it;
                 continue;
             }
+            RecordOutcome(*it, OUTCOME_HORSE);
             FreeSurface(it->label);
             it = apples.erase(it);
             popups.emplace_back();
@@ -595,7 +615,54 @@ void CGame::EndGame()
     if (playerName.empty())
         playerName = "noname";
     CDBConnection::GetInstance()->InsertScore(playerName, score);
+    FinishRecord("gameover");
     highscoreDirty = true;
+}
+
+// ---------------------------------------------------------------- record
+
+void CGame::BeginRecord()
+{
+    recording = true;
+    playTime = 0.0f;
+    record.name.clear();
+    record.started = static_cast<long long>(std::time(nullptr));
+    record.ended = record.started;
+    record.score = 0;
+    record.wrongAnswers = 0;
+    record.ending.clear();
+    record.outcomes.clear();
+    record.outcomes.reserve(RECORD_RESERVE);
+}
+
+void CGame::RecordOutcome(const CApple& apple, int kind)
+{
+    if (!recording)
+        return;
+    TaskOutcome outcome;
+    outcome.lhs = apple.lhs;
+    outcome.op = apple.op;
+    outcome.rhs = apple.rhs;
+    outcome.result = apple.result;
+    outcome.range = apple.range;
+    outcome.kind = kind;
+    outcome.seconds = kind == OUTCOME_ANSWERED ? playTime - apple.spawnedAt : 0.0f;
+    record.outcomes.push_back(outcome);
+}
+
+void CGame::FinishRecord(const char* ending)
+{
+    if (!recording)
+        return;
+    recording = false;
+    // A game left before anything happened teaches nothing.
+    if (record.outcomes.empty() && record.wrongAnswers == 0)
+        return;
+    record.name = playerName;
+    record.ended = static_cast<long long>(std::time(nullptr));
+    record.score = score;
+    record.ending = ending;
+    CDBConnection::GetInstance()->StoreRecord(record);
 }
 
 void CGame::DrawLives()
@@ -668,43 +735,56 @@ void CGame::DrawNameEntry()
 
 void CGame::DrawHighscorePanel(bool overlay)
 {
-    if (highscoreDirty)
-    {
-        FreeSurface(highscorePanel);
-        highscorePanel = CSprite::LoadBitmap("ImgData/highscore.bmp");
-        if (highscorePanel == nullptr)
-            FatalError(SDL_GetError(), "Fehler beim Laden der Bitmap: ImgData/highscore.bmp");
-        CSprite::PreferCopy(highscorePanel);
-
-        const std::vector<HighscoreRow> rows = CDBConnection::GetInstance()->QueryHighscores();
-        TTF_Font* font = CMyFont::GetInstance()->smallFont;
-        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-        int k = 0;
-        for (const HighscoreRow& row : rows)
-        {
-            SDL_Surface* nameSurface = TTF_RenderText_Blended(font, row.name.c_str(), WHITE);
-            if (nameSurface != nullptr)
-            {
-                SDL_Rect at{19, 7 + 20 * k, 0, 0};
-                SDL_UpperBlit(nameSurface, nullptr, highscorePanel, &at);
-                SDL_FreeSurface(nameSurface);
-            }
-            SDL_Surface* pointsSurface = TTF_RenderText_Blended(font, row.points.c_str(), WHITE);
-            if (pointsSurface != nullptr)
-            {
-                SDL_Rect at{146, 7 + 20 * k, 0, 0};
-                SDL_UpperBlit(pointsSurface, nullptr, highscorePanel, &at);
-                SDL_FreeSurface(pointsSurface);
-            }
-            ++k;
-        }
-        highscoreDirty = false;
-    }
+    if (highscoreDirty && CTimer::GetInstance()->now >= highscoreRetryAt)
+        BuildHighscorePanel();
     if (highscorePanel != nullptr)
     {
         SDL_Rect at = overlay ? SDL_Rect{403, 417, 0, 0} : SDL_Rect{511, 393, 0, 0};
         SDL_UpperBlit(highscorePanel, nullptr, CFramework::GetInstance()->screen, &at);
     }
+}
+
+void CGame::BuildHighscorePanel()
+{
+    CDBConnection* connection = CDBConnection::GetInstance();
+    const std::vector<HighscoreRow> rows = connection->QueryHighscores();
+    if (connection->queryBusy)
+    {
+        // Another program holds the file: keep the panel shown so far (the
+        // unavailable row when there is none yet) and ask again later.
+        highscoreRetryAt = CTimer::GetInstance()->now + HIGHSCORE_RETRY_SECONDS;
+        if (highscorePanel != nullptr)
+            return;
+    }
+
+    FreeSurface(highscorePanel);
+    highscorePanel = CSprite::LoadBitmap("ImgData/highscore.bmp");
+    if (highscorePanel == nullptr)
+        FatalError(SDL_GetError(), "Fehler beim Laden der Bitmap: ImgData/highscore.bmp");
+    CSprite::PreferCopy(highscorePanel);
+
+    TTF_Font* font = CMyFont::GetInstance()->smallFont;
+    TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    int k = 0;
+    for (const HighscoreRow& row : rows)
+    {
+        SDL_Surface* nameSurface = TTF_RenderText_Blended(font, row.name.c_str(), WHITE);
+        if (nameSurface != nullptr)
+        {
+            SDL_Rect at{19, 7 + 20 * k, 0, 0};
+            SDL_UpperBlit(nameSurface, nullptr, highscorePanel, &at);
+            SDL_FreeSurface(nameSurface);
+        }
+        SDL_Surface* pointsSurface = TTF_RenderText_Blended(font, row.points.c_str(), WHITE);
+        if (pointsSurface != nullptr)
+        {
+            SDL_Rect at{146, 7 + 20 * k, 0, 0};
+            SDL_UpperBlit(pointsSurface, nullptr, highscorePanel, &at);
+            SDL_FreeSurface(pointsSurface);
+        }
+        ++k;
+    }
+    highscoreDirty = connection->queryBusy;
 }
 
 void CGame::DrawHelpOverlay()

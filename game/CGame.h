@@ -9,6 +9,7 @@
 #include "game/CApple.h"
 #include "game/CHorse.h"
 #include "game/CPopup.h"
+#include "scores/GameRecord.h"
 
 class CSprite;
 class CWitch;
@@ -69,12 +70,23 @@ public:
     void DrawHighscorePanel(bool overlay);
     void DrawHelpOverlay();
 
+    // The learning record: every apple that leaves the game while one is
+    // played, stored when the game ends (game over, F2, Escape, closing).
+    void BeginRecord();
+    void RecordOutcome(const CApple& apple, int kind);
+    void FinishRecord(const char* ending);
+
     static constexpr float START_SPAWN_INTERVAL = 3.5f;
     static constexpr float MIN_SPAWN_INTERVAL = 0.5f;
     static constexpr float RAMP_PERIOD = 90.0f;
     static constexpr float FIRST_SPAWN_TIMER = 10.5f;
     static constexpr std::size_t NAME_ACCEPT_BYTES = 14;
     static constexpr std::size_t NAME_SHOWN_BYTES = 19;
+    // While another program holds the score file, the highscore panel asks
+    // again after this many seconds instead of waiting.
+    static constexpr float HIGHSCORE_RETRY_SECONDS = 0.5f;
+    // Outcomes kept without growing the list; a longer game grows it.
+    static constexpr std::size_t RECORD_RESERVE = 512;
 
     CWitch* witch;
     CSprite* treeSprite;
@@ -108,9 +120,15 @@ public:
     bool helpVisible;
     int maxFactor;
     bool multiplyMode;
+    float highscoreRetryAt;
+    // Seconds of the current game played without the help overlay.
+    float playTime;
+    bool recording;
+    GameRecord record;
 
 private:
     void RestartGame();
     void OpenScoreDatabase();
     void EndGame();
+    void BuildHighscorePanel();
 };

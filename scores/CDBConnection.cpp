@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "scores/LearningRecordSchema.h"
 #include "scores/SanitizeName.h"
 #include "shell/ShowError.h"
 
@@ -17,25 +18,31 @@ static const char* const CREATE_TABLE =
 static const char* const INSERT_SCORE = "insert into scores(name,score) values(?,?);";
 static const char* const SELECT_BEST = "select name, score from scores order by score desc limit 3;";
 
-// Waits while another copy of the game holds the file, in even steps of a
-// millisecond, up to BUSY_TIMEOUT_MS in all. SQLite's own busy timeout backs
-// off to steps of 100 ms, and a copy that writes again and again can then keep
-// the file to itself until the time is up.
+// SQLite's busy handler: hands the call to the connection.
 static int WaitForOtherCopy(void* user, int attempts)
 {
-    (void)user;
-    static std::chrono::steady_clock::time_point since;
+    return static_cast<CDBConnection*>(user)->OnBusy(attempts);
+}
+
+CDBConnection::CDBConnection() : db(nullptr), queryBusy(false), waitWhenBusy(false), tablesPending(false)
+{
+}
+
+// A write waits while another copy of the game holds the file, in even steps
+// of a millisecond, up to BUSY_TIMEOUT_MS in all. SQLite's own busy timeout
+// backs off to steps of 100 ms, and a copy that writes again and again can
+// then keep the file to itself until the time is up. Reads never wait.
+int CDBConnection::OnBusy(int attempts)
+{
+    if (!waitWhenBusy)
+        return 0;
     const auto now = std::chrono::steady_clock::now();
     if (attempts == 0)
-        since = now;
-    else if (now - since >= std::chrono::milliseconds(CDBConnection::BUSY_TIMEOUT_MS))
+        busySince = now;
+    else if (now - busySince >= std::chrono::milliseconds(BUSY_TIMEOUT_MS))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
-}
-
-CDBConnection::CDBConnection() : db(nullptr)
-{
 }
 
 CDBConnection::~CDBConnection()
@@ -72,21 +79,37 @@ bool CDBConnection::Open(const char* path)
     }
 
     // Another copy of the game may be writing the shared file right now.
-    sqlite3_busy_handler(db, WaitForOtherCopy, nullptr);
-
-    char* error = nullptr;
-    if (sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, &error) != SQLITE_OK)
-    {
-        Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Datenbanktabelle nicht anlegen");
-        sqlite3_free(error);
-    }
+    sqlite3_busy_handler(db, WaitForOtherCopy, this);
+    CreateTables(true);
     return true;
+}
+
+int CDBConnection::CreateTables(bool reportFailure)
+{
+    char* error = nullptr;
+    int result = sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, &error);
+    tablesPending = result == SQLITE_BUSY;
+    if (result != SQLITE_OK && !tablesPending && reportFailure)
+        Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Datenbanktabelle nicht anlegen");
+    sqlite3_free(error);
+    if (result != SQLITE_OK)
+        return result;
+
+    // The learning record's tables; a file that cannot take them (read-only)
+    // still keeps its scores, and storing a record says so when it comes.
+    result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
+    tablesPending = result == SQLITE_BUSY;
+    return result;
 }
 
 bool CDBConnection::InsertScore(std::string name, int score)
 {
     if (db == nullptr)
         return false;
+
+    waitWhenBusy = true;
+    if (tablesPending)
+        CreateTables(true);
 
     // The values are bound, never pasted into the statement text.
     const std::string stored = SanitizeName(name);
@@ -102,6 +125,7 @@ bool CDBConnection::InsertScore(std::string name, int score)
     if (!stored_ok)
         Report(sqlite3_errmsg(db), "Kann Highscore nicht schreiben");
     sqlite3_finalize(statement);
+    waitWhenBusy = false;
     return stored_ok;
 }
 
@@ -123,18 +147,142 @@ static int CollectRow(void* user, int columns, char** values, char** names)
 std::vector<HighscoreRow> CDBConnection::QueryHighscores()
 {
     rows.clear();
+    queryBusy = false;
     if (db == nullptr)
     {
         SetUnavailableRow();
         return rows;
     }
 
+    // Tables that could not be made at start-up are tried again first. While
+    // another program holds the file, the caller keeps what it showed and
+    // asks again a little later; nothing waits.
+    if (tablesPending)
+        CreateTables(true);
+
     char* error = nullptr;
-    if (sqlite3_exec(db, SELECT_BEST, CollectRow, this, &error) != SQLITE_OK)
+    const int result = sqlite3_exec(db, SELECT_BEST, CollectRow, this, &error);
+    if (result == SQLITE_BUSY || (result != SQLITE_OK && tablesPending))
+    {
+        queryBusy = true;
+        sqlite3_free(error);
+        SetUnavailableRow();
+    }
+    else if (result != SQLITE_OK)
     {
         Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Highscore nicht ermitteln");
         sqlite3_free(error);
         SetUnavailableRow();
     }
     return rows;
+}
+
+bool CDBConnection::StoreRecord(const GameRecord& record)
+{
+    if (db == nullptr)
+        return false;
+
+    waitWhenBusy = true;
+    const bool stored = WriteRecord(record);
+    waitWhenBusy = false;
+    if (!stored)
+    {
+        // One line: the score above was stored (or reported) on its own.
+        std::fprintf(stderr, "Lernstand nicht gespeichert: %s\n", sqlite3_errmsg(db));
+        std::fflush(stderr);
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    }
+    return stored;
+}
+
+static const char* const INSERT_GAME =
+    "insert into games(name, started, ended, score, wrongAnswers, ending) values(?,?,?,?,?,?);";
+static const char* const INSERT_OUTCOME =
+    "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
+    " values(?,?,?,?,?,?,?,?);";
+
+static const char* OutcomeName(int kind)
+{
+    switch (kind)
+    {
+    case OUTCOME_ANSWERED:
+        return "answered";
+    case OUTCOME_HORSE:
+        return "horse";
+    default:
+        return "fell";
+    }
+}
+
+// Runs a statement that returns no rows; false on any failure.
+static bool Execute(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Binds the values of one outcome row and steps it; the statement is reset
+// for the next row.
+static bool InsertOutcome(sqlite3_stmt* statement, sqlite3_int64 game, const TaskOutcome& outcome)
+{
+    const char op[2] = {outcome.op, '\0'};
+    int result = sqlite3_reset(statement);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int64(statement, 1, game);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 2, outcome.lhs);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_text(statement, 3, op, -1, SQLITE_TRANSIENT);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 4, outcome.rhs);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 5, outcome.result);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 6, outcome.range);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_text(statement, 7, OutcomeName(outcome.kind), -1, SQLITE_STATIC);
+    if (result == SQLITE_OK)
+        result = outcome.kind == OUTCOME_ANSWERED ? sqlite3_bind_double(statement, 8, outcome.seconds)
+                                                  : sqlite3_bind_null(statement, 8);
+    return result == SQLITE_OK && sqlite3_step(statement) == SQLITE_DONE;
+}
+
+bool CDBConnection::WriteRecord(const GameRecord& record)
+{
+    if (tablesPending && CreateTables(true) != SQLITE_OK)
+        return false;
+    if (!Execute(db, "begin immediate;"))
+        return false;
+
+    const std::string name = SanitizeName(record.name);
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, INSERT_GAME, -1, &statement, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int64(statement, 2, record.started);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int64(statement, 3, record.ended);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 4, record.score);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 5, record.wrongAnswers);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_text(statement, 6, record.ending.c_str(), -1, SQLITE_TRANSIENT);
+    bool ok = result == SQLITE_OK && sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (!ok)
+        return false;
+
+    const sqlite3_int64 game = sqlite3_last_insert_rowid(db);
+    ok = sqlite3_prepare_v2(db, INSERT_OUTCOME, -1, &statement, nullptr) == SQLITE_OK;
+    for (const TaskOutcome& outcome : record.outcomes)
+    {
+        if (!ok)
+            break;
+        ok = InsertOutcome(statement, game, outcome);
+    }
+    sqlite3_finalize(statement);
+    return ok && Execute(db, "commit;");
 }

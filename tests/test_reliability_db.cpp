@@ -301,6 +301,29 @@ TEST_F(ScoreFile, ReadOnlyFileKeepsItsRowsAndStillShowsThem)
     EXPECT_EQ(EARLIER_ROWS, AllRows(path));
 }
 
+// The same read-only file at the end of a game: the score is reported as
+// designed, the learning record (whose tables could not be added to the old
+// file) in one line of its own, and the file keeps every row.
+TEST_F(ScoreFile, ReadOnlyFileReportsTheRecordInOneLine)
+{
+    WriteEarlierRows(path);
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    const std::string before = test::ReadFile(path);
+    std::string reason;
+    const std::string writer = WriterWithoutWriteAccess(dir, {dir, dir + "/Kvimbo", folder}, reason);
+    if (writer.empty())
+        GTEST_SKIP() << reason;
+
+    const ChildResult child = RunCommand(writer + " game " + Quote(path) + " Dora 300");
+    EXPECT_EQ(0, child.status) << child.output;
+    EXPECT_EQ("Datenbankfehler: attempt to write a readonly database\n"
+              "Fehler: Kann Highscore nicht schreiben\n"
+              "Lernstand nicht gespeichert: no such table: games\n"
+              "score 0 record 0\n",
+              child.output);
+    EXPECT_TRUE(before == test::ReadFile(path)) << "the read-only file was changed";
+}
+
 // A score folder the player may not write, with no file in it yet: the file
 // cannot be made, which is reported once, and nothing is stored.
 TEST_F(ScoreFile, ReadOnlyFolderWithoutFileStoresNothing)
@@ -368,6 +391,52 @@ TEST_F(ScoreFile, LockHeldPastTheTimeoutIsReported)
     EXPECT_EQ("Anna", best[0].name);
 }
 
+// Reading the best three never waits for another program holding the file:
+// it says the file is busy at once (long before the holder lets go), reports
+// nothing, and reads the rows as soon as the file is free.
+TEST_F(ScoreFile, ReadingTheBestThreeGivesUpAtOnceWhileTheFileIsHeld)
+{
+    WriteEarlierRows(path);
+    CDBConnection* connection = CDBConnection::GetInstance();
+    ASSERT_TRUE(connection->Open(path.c_str()));
+
+    LockHolder holder(path, 3000);
+    ASSERT_TRUE(holder.locked);
+    testing::internal::CaptureStderr();
+    const std::vector<HighscoreRow> during = connection->QueryHighscores();
+    EXPECT_TRUE(connection->queryBusy);
+    ASSERT_EQ(1u, during.size());
+    EXPECT_EQ(UNAVAILABLE_NAME, during[0].name);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(holder.Finish());
+
+    const std::vector<HighscoreRow> after = connection->QueryHighscores();
+    EXPECT_FALSE(connection->queryBusy);
+    ASSERT_EQ(3u, after.size());
+    EXPECT_EQ("Anna", after[0].name);
+}
+
+// Another program holds an old score file while the game starts: the new
+// tables cannot be made yet, nothing is reported, nothing waits, and both
+// the tables and the best three follow once the file is free.
+TEST_F(ScoreFile, TablesMissedAtStartUpAreMadeLater)
+{
+    WriteEarlierRows(path);
+    LockHolder holder(path, 3000);
+    ASSERT_TRUE(holder.locked);
+    CDBConnection* connection = CDBConnection::GetInstance();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(connection->Open(path.c_str()));
+    connection->QueryHighscores();
+    EXPECT_TRUE(connection->queryBusy);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(holder.Finish());
+
+    EXPECT_EQ(3u, connection->QueryHighscores().size());
+    EXPECT_EQ((std::vector<std::string>{"games", "outcomes", "scores"}),
+              Sql(path, "select name from sqlite_master where type = 'table' order by name;"));
+}
+
 // ------------------------------------------------------------ two writers
 
 // Two copies of the game storing 500 scores each at the same time lose none,
@@ -390,19 +459,29 @@ TEST_F(ScoreFile, TwoWritersAtOnceLoseNoScore)
     ASSERT_TRUE(reader->Open(path.c_str()));
     testing::internal::CaptureStderr();
     test::WriteFile(flag, "go");
+    // A read never waits for the writers: it either gets the best three or
+    // says the file is busy (the panel then keeps what it showed), and it
+    // never reports a failure.
     int queries = 0;
+    int busy = 0;
     int unavailable = 0;
     while (!test::FileExists(dir + "/left.rc") || !test::FileExists(dir + "/right.rc"))
     {
         const std::vector<HighscoreRow> best = reader->QueryHighscores();
-        if (best.size() != 3 || best[0].name == UNAVAILABLE_NAME)
+        if (reader->queryBusy)
+            ++busy;
+        else if (best.size() != 3 || best[0].name == UNAVAILABLE_NAME)
             ++unavailable;
         ++queries;
         usleep(2000);
     }
     pclose(both);
+    const std::vector<HighscoreRow> after = reader->QueryHighscores();
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    EXPECT_EQ(0, unavailable) << "of " << queries << " reads of the best three";
+    EXPECT_EQ(0, unavailable) << "of " << queries << " reads of the best three (" << busy << " busy)";
+    EXPECT_FALSE(reader->queryBusy);
+    ASSERT_EQ(3u, after.size());
+    EXPECT_EQ("Anna", after[0].name);
 
     EXPECT_EQ("0\n", test::ReadFile(dir + "/left.rc")) << test::ReadFile(dir + "/left.txt");
     EXPECT_EQ("0\n", test::ReadFile(dir + "/right.rc")) << test::ReadFile(dir + "/right.txt");
@@ -499,6 +578,69 @@ TEST_F(GameScoreFault, MissingFoldersGameGoesOnSilently)
     ASSERT_EQ(1u, rows.size());
     EXPECT_EQ(UNAVAILABLE_NAME, rows[0].name);
     EXPECT_FALSE(test::FileExists(dataDir + "/Kvimbo"));
+}
+
+// While another program holds the file, the start page keeps the panel it
+// showed and asks again half a second later; no frame waits for the file.
+TEST_F(GameScoreFault, StartPageKeepsItsPanelWhileTheFileIsHeld)
+{
+    WriteEarlierRows(databasePath);
+    EXPECT_EQ("", Reopen());
+    Frame();
+    ASSERT_NE(nullptr, game->highscorePanel);
+    ASSERT_FALSE(game->highscoreDirty);
+    const SDL_Surface* shown = game->highscorePanel;
+
+    LockHolder holder(databasePath, 3000);
+    ASSERT_TRUE(holder.locked);
+    game->highscoreDirty = true; // as after a game
+    testing::internal::CaptureStderr();
+    Frame();
+    EXPECT_EQ(shown, game->highscorePanel) << "the panel shown so far stays";
+    EXPECT_TRUE(game->highscoreDirty);
+    EXPECT_TRUE(holder.Finish());
+
+    Frame(400); // not yet half a second later: not asked again
+    EXPECT_EQ(shown, game->highscorePanel);
+    EXPECT_TRUE(game->highscoreDirty);
+    Frame(100);
+    EXPECT_FALSE(game->highscoreDirty);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    const std::vector<HighscoreRow>& rows = CDBConnection::GetInstance()->rows;
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ("Anna", rows[0].name);
+}
+
+// A game left with F2 while the file stays held past the wait: one line says
+// the learning record was not stored, the game goes on at the start page,
+// and no score row is lost.
+TEST_F(GameScoreFault, RecordNotStoredUnderALongLockIsReported)
+{
+    WriteEarlierRows(databasePath);
+    EXPECT_EQ("", Reopen());
+    PushKey(SDL_SCANCODE_F5);
+    Frame();
+    ASSERT_EQ(STATE_PLAYING, game->state);
+    game->spawnTimer = -1000.0f;
+    CApple& apple = AddApple(10, 40.0f, 400.0f);
+    apple.lhs = 2;
+    apple.rhs = 5;
+    Frame();
+
+    LockHolder holder(databasePath, CDBConnection::BUSY_TIMEOUT_MS + 1500);
+    ASSERT_TRUE(holder.locked);
+    testing::internal::CaptureStderr();
+    PushKey(SDL_SCANCODE_F2);
+    Frame();
+    EXPECT_EQ("Lernstand nicht gespeichert: database is locked\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(STATE_START, game->state);
+    EXPECT_TRUE(game->running);
+    EXPECT_TRUE(holder.Finish());
+
+    std::vector<std::string> expected = EARLIER_ROWS;
+    expected.push_back("Holder|1");
+    EXPECT_EQ(expected, AllRows(databasePath));
+    EXPECT_EQ(std::vector<std::string>{"0"}, Sql(databasePath, "select count(*) from outcomes;"));
 }
 
 // A game ends while another copy of the game holds the file: the end of the

@@ -13,6 +13,10 @@
 //   score_writer best <db>
 //       Prints the best three as the highscore panel gets them, one
 //       "name|points" line each.
+//   score_writer game <db> <name> <score>
+//       Ends a game the way the game does: stores the score, then the game's
+//       learning record (one answered and one missed task). Prints
+//       "score <0|1> record <0|1>"; exit status 0.
 //   score_writer lock <db> <milliseconds>
 //       Takes the file with BEGIN EXCLUSIVE, adds the row ("Holder", 1),
 //       prints "locked", holds the lock for the given time, commits and
@@ -30,7 +34,7 @@
 
 static int Usage()
 {
-    std::fprintf(stderr, "usage: score_writer insert <db> <prefix> <count> | best <db> | lock <db> <ms>\n");
+    std::fprintf(stderr, "usage: score_writer insert <db> <prefix> <count> | best <db> | game <db> <name> <score> | lock <db> <ms>\n");
     return 64;
 }
 
@@ -69,6 +73,23 @@ static int Best(const char* path)
     for (const HighscoreRow& row : connection->QueryHighscores())
         std::printf("%s|%s\n", row.name.c_str(), row.points.c_str());
     CDBConnection::DestroyInstance();
+    return 0;
+}
+
+static int Game(const char* path, const char* name, int score)
+{
+    CDBConnection* connection = CDBConnection::GetInstance();
+    connection->Open(path);
+    GameRecord record;
+    record.name = name;
+    record.score = score;
+    record.ending = "gameover";
+    record.outcomes.push_back(TaskOutcome{7, 'x', 8, 56, 10, OUTCOME_ANSWERED, 3.0f});
+    record.outcomes.push_back(TaskOutcome{56, ':', 7, 8, 10, OUTCOME_HORSE, 0.0f});
+    const bool scoreStored = connection->InsertScore(name, score);
+    const bool recordStored = connection->StoreRecord(record);
+    CDBConnection::DestroyInstance();
+    std::printf("score %d record %d\n", scoreStored ? 1 : 0, recordStored ? 1 : 0);
     return 0;
 }
 
@@ -111,6 +132,8 @@ int main(int argc, char* argv[])
         return Insert(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "best" && argc == 3)
         return Best(argv[2]);
+    if (command == "game" && argc == 5)
+        return Game(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "lock" && argc == 4)
         return Lock(argv[2], std::atoi(argv[3]));
     return Usage();
