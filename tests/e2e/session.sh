@@ -28,7 +28,8 @@ WM_PID=""
 GAME_PID=""
 LAST_SHOT=""
 FAILED=1
-# Rows this case stores go under these names; they are removed again at the end.
+# Rows this case stores go under these names (scores and the learning
+# record); they are removed again at the end.
 OWN_NAMES=()
 
 say() {
@@ -106,6 +107,9 @@ forget_own_rows() {
     [ -f "$DB" ] || return 0
     for name in "${OWN_NAMES[@]}"; do
         sql "delete from scores where name = '$name';" 2>/dev/null || true
+        # The learning record of the same games (its tables may not exist yet).
+        sql "delete from outcomes where game in (select id from games where name = '$name');
+             delete from games where name = '$name';" 2>/dev/null || true
     done
 }
 
