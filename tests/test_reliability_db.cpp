@@ -297,31 +297,19 @@ TEST_F(ScoreFile, ReadOnlyFileKeepsItsRowsAndStillShowsThem)
     EXPECT_EQ(0, best.status);
     EXPECT_EQ("Anna|:   0000900\nBen|:   0000700\nCarla|:   0000500\n", best.output);
 
-    EXPECT_TRUE(before == test::ReadFile(path)) << "the read-only file was changed";
-    EXPECT_EQ(EARLIER_ROWS, AllRows(path));
-}
-
-// The same read-only file at the end of a game: the score is reported as
-// designed, the learning record (whose tables could not be added to the old
-// file) in one line of its own, and the file keeps every row.
-TEST_F(ScoreFile, ReadOnlyFileReportsTheRecordInOneLine)
-{
-    WriteEarlierRows(path);
-    ASSERT_EQ(0, chmod(path.c_str(), 0444));
-    const std::string before = test::ReadFile(path);
-    std::string reason;
-    const std::string writer = WriterWithoutWriteAccess(dir, {dir, dir + "/Kvimbo", folder}, reason);
-    if (writer.empty())
-        GTEST_SKIP() << reason;
-
-    const ChildResult child = RunCommand(writer + " game " + Quote(path) + " Dora 300");
-    EXPECT_EQ(0, child.status) << child.output;
+    // The end of a game: the score is reported as designed, the learning
+    // record (whose tables could not be added to the old file) in one line
+    // of its own.
+    const ChildResult game = RunCommand(writer + " game " + Quote(path) + " Dora 300");
+    EXPECT_EQ(0, game.status) << game.output;
     EXPECT_EQ("Datenbankfehler: attempt to write a readonly database\n"
               "Fehler: Kann Highscore nicht schreiben\n"
               "Lernstand nicht gespeichert: no such table: games\n"
               "score 0 record 0\n",
-              child.output);
+              game.output);
+
     EXPECT_TRUE(before == test::ReadFile(path)) << "the read-only file was changed";
+    EXPECT_EQ(EARLIER_ROWS, AllRows(path));
 }
 
 // A score folder the player may not write, with no file in it yet: the file
