@@ -21,7 +21,8 @@ FactState ComputeFactState(const std::vector<TaskOutcome>& history)
     if (history.size() < static_cast<std::size_t>(MASTERED_RUN))
         return FACT_LEARNING;
     for (std::size_t i = history.size() - MASTERED_RUN; i < history.size(); ++i)
-        if (history[i].kind != OUTCOME_ANSWERED || !(history[i].seconds <= QUICK_SECONDS))
+        // A negative time is an answer whose seconds were not stored: not quick.
+        if (history[i].kind != OUTCOME_ANSWERED || history[i].seconds < 0.0f || history[i].seconds > QUICK_SECONDS)
             return FACT_LEARNING;
     return FACT_MASTERED;
 }
