@@ -22,7 +22,10 @@ h2 { margin: 0 0 4px; font-size: 24px; }
 h3 { margin: 22px 0 8px; font-size: 17px; }
 p { margin: 4px 0; }
 .muted { color: var(--muted); }
-nav a { display: inline-block; margin: 4px 10px 0 0; color: #0b5cab; }
+table.overview { border-collapse: collapse; font-size: 14px; }
+table.overview th, table.overview td { padding: 3px 10px; border-bottom: 1px solid var(--line); text-align: right; }
+table.overview th:first-child, table.overview td:first-child { text-align: left; }
+table.overview a { color: #0b5cab; }
 .legend { display: grid; grid-template-columns: auto 1fr; gap: 6px 12px; margin-top: 14px;
   align-items: center; max-width: 900px; }
 .swatch { display: inline-block; min-width: 118px; padding: 3px 8px; border-radius: 5px;
@@ -54,18 +57,21 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
 @media print {
   body { background: #fff; padding: 0; font-size: 12px; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  nav { display: none; }
+  table.overview { font-size: 11px; }
+  table.overview a { color: inherit; text-decoration: none; }
+  ol.facts li br, ol.facts li .muted { display: none; }
   header.page, section.child { border: none; padding: 0; margin: 0; max-width: none; }
   section.child { break-before: page; }
   h1 { font-size: 20px; } h2 { font-size: 20px; } h3 { font-size: 14px; margin: 12px 0 4px; }
   .grids { gap: 14px; flex-wrap: nowrap; }
   table.grid { border-spacing: 2px; }
   table.grid th { font-size: 10px; padding: 0 2px; }
-  table.grid td { width: 30px; height: 27px; font-size: 9px; }
+  table.grid td { width: 30px; height: 25px; font-size: 9px; }
   table.grid td b { font-size: 9px; } table.grid td i { font-size: 9px; }
   .summary { font-size: 12px; }
   ol.facts { font-size: 11px; }
-  svg.chart { width: 170mm; }
+  svg.chart { width: 140mm; }
+  ol.scores { columns: 5; font-size: 11px; }
 }
 )css";
 
@@ -164,6 +170,17 @@ static std::string History(const FactRecord& fact)
     return text;
 }
 
+// How many of the 200 cells of the two grids are in each state.
+static void CountStates(const ChildRecord& child, int counts[4])
+{
+    for (int a = 1; a <= 10; ++a)
+        for (int b = 1; b <= 10; ++b)
+        {
+            ++counts[child.StateOf('x', a, b)];
+            ++counts[child.StateOf(':', a * b, a)];
+        }
+}
+
 CReportPage::CReportPage(std::time_t when, const std::string& database) : generated(when), source(database)
 {
 }
@@ -213,10 +230,24 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
     out += "<p class=\"muted\">Stand: " + Escape(LocalTime(generated, "%d.%m.%Y, %H:%M Uhr")) + "</p>\n";
     if (children.size() > 1)
     {
-        out += "<nav>";
+        // The whole class at a glance; each name leads to the child's section.
+        out += "<h3>Überblick</h3>\n<table class=\"overview\">\n<tr><th>Kind</th><th>Spiele</th><th>Tage</th>"
+               "<th>Aufgaben</th><th>gelöst</th><th>✓ sicher</th><th>~ wird gelernt</th><th>! üben</th>"
+               "<th>zuletzt gespielt</th></tr>\n";
         for (std::size_t i = 0; i < children.size(); ++i)
-            out += "<a href=\"#kind-" + std::to_string(i + 1) + "\">" + Escape(children[i].name) + "</a>";
-        out += "</nav>\n";
+        {
+            const ChildRecord& child = children[i];
+            int counts[4] = {0, 0, 0, 0};
+            CountStates(child, counts);
+            out += "<tr><td><a href=\"#kind-" + std::to_string(i + 1) + "\">" + Escape(child.name) + "</a></td><td>" +
+                   Number(child.games) + "</td><td>" + Number(static_cast<long>(child.days.size())) + "</td><td>" +
+                   Number(child.tasks) + "</td><td>" + Percent(child.answered, child.tasks) + "</td><td>" +
+                   std::to_string(counts[FACT_MASTERED]) + "</td><td>" + std::to_string(counts[FACT_LEARNING]) +
+                   "</td><td>" + std::to_string(counts[FACT_PRACTICE]) + "</td><td>" +
+                   (child.days.empty() ? std::string() : DayText(child.days.back(), true)) + "</td></tr>\n";
+        }
+        out += "</table>\n<p class=\"muted\">sicher, wird gelernt, üben: von den 200 Aufgaben der Tabellen "
+               "Malnehmen und Teilen bis 10.</p>\n";
     }
     Legend(out);
     out += "</header>\n";
@@ -385,12 +416,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index) c
 
     // How many cells of the two grids are in each state.
     int counts[4] = {0, 0, 0, 0};
-    for (int a = 1; a <= 10; ++a)
-        for (int b = 1; b <= 10; ++b)
-        {
-            ++counts[child.StateOf('x', a, b)];
-            ++counts[child.StateOf(':', a * b, a)];
-        }
+    CountStates(child, counts);
     out += "<div class=\"key\">";
     for (FactState state : {FACT_MASTERED, FACT_LEARNING, FACT_PRACTICE, FACT_UNSEEN})
         out += std::string("<span class=\"") + FactStateKey(state) + "\">" + StateMark(state) + " " +

@@ -62,7 +62,8 @@ protected:
         const std::string outFile = dir + "/.out";
         const std::string errFile = dir + "/.err";
         const std::string command = "env -u XDG_CACHE_HOME HOME=" + Quote(dir + "/home") + " PATH=" +
-                                    Quote(fakeBin + ":/usr/bin:/bin") + " " + environment + " /usr/bin/timeout -s KILL 30 " +
+                                    Quote(fakeBin + ":/usr/bin:/bin") + " " + environment +
+                                    " /usr/bin/timeout -s KILL 30 " +
                                     Quote(OMBRELUX_REPORT_EXE) + " " + arguments + " </dev/null >" +
                                     Quote(outFile) + " 2>" + Quote(errFile);
         const int raw = std::system(command.c_str());

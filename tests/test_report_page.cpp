@@ -144,8 +144,10 @@ TEST_F(ReportPage, ChildrenInOrderEachWithOnlyTheirOwnFacts)
     EXPECT_LT(html.find("data-name=\"Anna\""), html.find("data-name=\"ben\""));
     EXPECT_EQ("practice", CellState(anna, "3x3"));
     EXPECT_EQ("learning", CellState(ben, "3x3"));
-    // Anchors from the head to each section.
-    EXPECT_NE(std::string::npos, html.find("<a href=\"#kind-2\">ben</a>"));
+    // The overview row of each child leads to its section.
+    EXPECT_NE(std::string::npos, html.find("<tr><td><a href=\"#kind-2\">ben</a></td><td>1</td><td>1</td><td>1</td>"
+                                           "<td>100 %</td><td>0</td><td>1</td><td>0</td><td>15.12.2026</td></tr>"))
+        << html.substr(html.find("<table class=\"overview\">"), 1200);
     EXPECT_NE(std::string::npos, html.find("id=\"kind-2\" data-name=\"ben\""));
 }
 
