@@ -38,8 +38,8 @@ const char* const CReportCommand::HELP =
     "                    (für Tests und zum Ausprobieren)\n"
     "  --help            diese Hilfe\n"
     "\n"
-    "Rückgabewert: 0 geschrieben, 1 Datenbank oder Datei nicht lesbar oder nicht\n"
-    "schreibbar, 2 falsche Angaben.\n";
+    "Rückgabewert: 0 geschrieben, 1 Datenbank nicht lesbar, Seite nicht\n"
+    "schreibbar oder Browser nicht zu starten, 2 falsche Angaben.\n";
 
 bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& options, std::string& error)
 {
