@@ -157,8 +157,9 @@ int main(int argc, char** argv)
         const long long started = ClockNs(CLOCK_MONOTONIC);
         pid_t child = 0;
         posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn_file_actions_init(&actions) != 0 ||
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) != 0)
+            Fail("cannot prepare the start of " + exe);
         const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, arguments.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)

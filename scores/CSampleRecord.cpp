@@ -152,14 +152,15 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
                 const int score = answered * 300;
                 const bool gameOver = random() % 10 < 8;
 
-                sqlite3_reset(statements.game);
-                sqlite3_bind_text(statements.game, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(statements.game, 2, started);
-                sqlite3_bind_int64(statements.game, 3, started + 60 + count * 8);
-                sqlite3_bind_int(statements.game, 4, score);
-                sqlite3_bind_int(statements.game, 5, static_cast<int>(random() % 4));
-                sqlite3_bind_text(statements.game, 6, gameOver ? "gameover" : "f2", -1, SQLITE_STATIC);
-                ok = sqlite3_step(statements.game) == SQLITE_DONE;
+                ok = ok && sqlite3_reset(statements.game) == SQLITE_OK;
+                ok = ok && sqlite3_bind_text(statements.game, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+                ok = ok && sqlite3_bind_int64(statements.game, 2, started) == SQLITE_OK;
+                ok = ok && sqlite3_bind_int64(statements.game, 3, started + 60 + count * 8) == SQLITE_OK;
+                ok = ok && sqlite3_bind_int(statements.game, 4, score) == SQLITE_OK;
+                ok = ok && sqlite3_bind_int(statements.game, 5, static_cast<int>(random() % 4)) == SQLITE_OK;
+                const char* ending = gameOver ? "gameover" : "f2";
+                ok = ok && sqlite3_bind_text(statements.game, 6, ending, -1, SQLITE_STATIC) == SQLITE_OK;
+                ok = ok && sqlite3_step(statements.game) == SQLITE_DONE;
                 const sqlite3_int64 game = sqlite3_last_insert_rowid(db);
 
                 for (const Outcome& apple : apples)
@@ -168,27 +169,26 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
                         break;
                     const char op[2] = {apple.task.op, '\0'};
                     sqlite3_stmt* s = statements.outcome;
-                    sqlite3_reset(s);
-                    sqlite3_bind_int64(s, 1, game);
-                    sqlite3_bind_int(s, 2, apple.task.lhs);
-                    sqlite3_bind_text(s, 3, op, -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_int(s, 4, apple.task.rhs);
-                    sqlite3_bind_int(s, 5, apple.task.result);
-                    sqlite3_bind_int(s, 6, apple.task.range);
-                    sqlite3_bind_text(s, 7, apple.hit ? "answered" : (apple.horse ? "horse" : "fell"), -1,
-                                      SQLITE_STATIC);
-                    if (apple.hit)
-                        sqlite3_bind_double(s, 8, apple.seconds);
-                    else
-                        sqlite3_bind_null(s, 8);
-                    ok = sqlite3_step(s) == SQLITE_DONE;
+                    ok = ok && sqlite3_reset(s) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_int64(s, 1, game) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_int(s, 2, apple.task.lhs) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_text(s, 3, op, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_int(s, 4, apple.task.rhs) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_int(s, 5, apple.task.result) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_int(s, 6, apple.task.range) == SQLITE_OK;
+                    const char* outcome = apple.hit ? "answered" : (apple.horse ? "horse" : "fell");
+                    ok = ok && sqlite3_bind_text(s, 7, outcome, -1, SQLITE_STATIC) == SQLITE_OK;
+                    ok = ok && (apple.hit ? sqlite3_bind_double(s, 8, apple.seconds) : sqlite3_bind_null(s, 8)) ==
+                                   SQLITE_OK;
+                    ok = ok && sqlite3_step(s) == SQLITE_DONE;
                 }
                 if (ok && gameOver)
                 {
-                    sqlite3_reset(statements.score);
-                    sqlite3_bind_text(statements.score, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_int(statements.score, 2, score);
-                    ok = sqlite3_step(statements.score) == SQLITE_DONE;
+                    ok = ok && sqlite3_reset(statements.score) == SQLITE_OK;
+                    ok = ok &&
+                         sqlite3_bind_text(statements.score, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+                    ok = ok && sqlite3_bind_int(statements.score, 2, score) == SQLITE_OK;
+                    ok = ok && sqlite3_step(statements.score) == SQLITE_DONE;
                 }
             }
         }
