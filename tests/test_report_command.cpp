@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -57,13 +58,13 @@ protected:
 
     // Runs the program with arguments (already quoted) and extra environment
     // settings ("NAME=value ..."), HOME pointing into the test's folder.
-    ReportRun Run(const std::string& arguments, const std::string& environment = "")
+    ReportRun Run(const std::string& arguments, const std::string& environment = "", const std::string& asUser = "")
     {
         const std::string outFile = dir + "/.out";
         const std::string errFile = dir + "/.err";
         const std::string command = "env -u XDG_CACHE_HOME HOME=" + Quote(dir + "/home") + " PATH=" +
                                     Quote(fakeBin + ":/usr/bin:/bin") + " " + environment +
-                                    " /usr/bin/timeout -s KILL 30 " +
+                                    " /usr/bin/timeout -s KILL 30 " + asUser + " " +
                                     Quote(OMBRELUX_REPORT_EXE) + " " + arguments + " </dev/null >" +
                                     Quote(outFile) + " 2>" + Quote(errFile);
         const int raw = std::system(command.c_str());
@@ -140,6 +141,28 @@ TEST_F(ReportCommand, MissingOrBrokenDatabaseGivesStatusOneAndNoPage)
         EXPECT_FALSE(test::FileExists(dir + "/page.html"));
     }
     EXPECT_FALSE(test::FileExists(db)) << "the report created the database";
+}
+
+TEST_F(ReportCommand, UnreadableDatabaseGivesStatusOne)
+{
+    // Root reads every file, so as root the program runs as the user nobody.
+    std::string asUser;
+    if (geteuid() == 0)
+    {
+        if (!test::FileExists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "running as root without setpriv (util-linux)";
+        asUser = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
+        ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+    }
+    TwoChildren();
+    ASSERT_EQ(0, chmod(db.c_str(), 0));
+    const std::string page = dir + "/page.html";
+    const ReportRun run =
+        Run("--database " + Quote(db) + " --output " + Quote(page), "", asUser);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("Die Datenbank " + db + " kann nicht gelesen werden: Permission denied\n", run.err);
+    EXPECT_FALSE(test::FileExists(page));
+    EXPECT_EQ(0, chmod(db.c_str(), 0644));
 }
 
 TEST_F(ReportCommand, OutputWritesThePageAndOpensNothing)
