@@ -29,14 +29,12 @@ expect_eq() {
     fi
 }
 
-browser=""
-for candidate in chromium chromium-browser; do
-    if command -v "$candidate" >/dev/null 2>&1; then
-        browser="$(command -v "$candidate")"
-        break
-    fi
-done
-if [ -z "$browser" ]; then
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/ombrelux-report-browser.XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
+# shellcheck source=browser.sh
+. "$(dirname "$0")/browser.sh"
+
+if ! find_browser; then
     echo "SKIP: no chromium (Debian package chromium, listed in scripts/packages-test.txt)"
     exit 77
 fi
@@ -44,8 +42,7 @@ for tool in sqlite3 timeout; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: missing $tool" >&2; exit 1; }
 done
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/ombrelux-report-browser.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+work="$WORK"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
@@ -85,79 +82,20 @@ page="$work/lernstand.html"
 cp "$page" "$artifacts/lernstand.html"
 
 # --- the browser -------------------------------------------------------------
-# run_browser NAME ARGS...: a fresh profile each time, and none of the
-# browser's own requests (its clock check included), so that every request
-# in its network log would come from the page.
-run_browser() {
-    local name="$1"
-    shift
-    timeout -s KILL 90 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-        --disable-background-networking --disable-component-update --disable-sync \
-        --disable-features=NetworkTimeServiceQuerying \
-        --user-data-dir="$work/profile-$name" "$@" 2>>"$work/browser.log"
-}
+dump_page "$page" || { cat "$work/browser.log" >&2; echo "FAIL: chromium gave no DOM" >&2; exit 1; }
 
-# requests_outside NETLOG: every request the page (a file:// document) made
-# for anything that is not a file. The browser's own requests (updates,
-# accounts) carry no file:// isolation key and are not the page's doing.
-requests_outside() {
-    grep '"network_isolation_key":"file://' "$1" | grep -oE '"url":"[a-z]+://[^"]*"' | grep -v '"url":"file://' |
-        sort -u
-}
-
-run_browser dom --log-net-log="$work/net.json" --dump-dom "file://$page" >"$work/dom.html"
-[ -s "$work/dom.html" ] || { cat "$work/browser.log" >&2; echo "FAIL: chromium gave no DOM" >&2; exit 1; }
-
-# The cells of Zora's section, as the browser built them.
-sed -n '/data-name="Zora"/,/<\/section>/p' "$work/dom.html" >"$work/zora.html"
-state_of() {
-    grep -o "data-fact=\"$1\" data-state=\"[a-z]*\"" "$work/zora.html" | head -n 1 | sed 's/.*data-state="\([a-z]*\)"/\1/'
-}
+section_of Zora
 expect_eq "7x8 (three quick answers)" mastered "$(state_of 7x8)"
 expect_eq "8x7 (one slow answer)" learning "$(state_of 8x7)"
 expect_eq "56:7 (reached a horse)" practice "$(state_of 56:7)"
 expect_eq "9x9 (fell out)" practice "$(state_of 9x9)"
 expect_eq "3x3 (two misses, one answer)" practice "$(state_of 3x3)"
 expect_eq "2x2 (never asked)" unseen "$(state_of 2x2)"
-expect_eq "cells in Zora's grids" 200 "$(grep -o '<td class="[a-z]*" data-fact=' "$work/zora.html" | wc -l)"
+expect_eq "cells in Zora's grids" 200 "$(grep -o '<td class="[a-z]*" data-fact=' "$work/section.html" | wc -l)"
 expect_eq "sections" 4 "$(grep -c '<section class="child"' "$work/dom.html")"
-grep -q '<script' "$work/dom.html" && fail "the page holds a script"
 
-# Nothing but the file itself was asked for while the page loaded.
-if [ -s "$work/net.json" ]; then
-    expect_eq "requests outside the file" "" "$(requests_outside "$work/net.json")"
-else
-    fail "chromium wrote no network log"
-fi
-# The same check sees a page that does load something from outside.
-printf '<!DOCTYPE html><p>x</p><img src="http://outside.invalid/a.png">\n' >"$work/outside.html"
-run_browser control --log-net-log="$work/control.json" --dump-dom "file://$work/outside.html" >/dev/null
-expect_eq "requests of a page with an outside picture" '"url":"http://outside.invalid/a.png"' \
-    "$(requests_outside "$work/control.json")"
-
-run_browser shot --window-size=1280,2600 --hide-scrollbars --screenshot="$artifacts/lernstand.png" "file://$page" \
-    >/dev/null
-[ -s "$artifacts/lernstand.png" ] || fail "no screenshot"
-
-run_browser pdf --no-pdf-header-footer --print-to-pdf="$artifacts/lernstand.pdf" "file://$page" >/dev/null
-if [ ! -s "$artifacts/lernstand.pdf" ]; then
-    fail "no PDF"
-elif command -v pdfinfo >/dev/null 2>&1; then
-    info="$(pdfinfo "$artifacts/lernstand.pdf")"
-    size="$(sed -n 's/^Page size: *//p' <<<"$info")"
-    case "$size" in
-        *"(A4)"*) ;;
-        *) fail "page size: expected A4, got '$size'" ;;
-    esac
-    pages="$(sed -n 's/^Pages: *//p' <<<"$info")"
-    # The legend, then each of the four children on pages of their own.
-    [ "${pages:-0}" -ge 5 ] || fail "pages: expected at least 5, got '${pages:-none}'"
-    if command -v pdftoppm >/dev/null 2>&1; then
-        pdftoppm -png -r 60 -f 1 -l 3 "$artifacts/lernstand.pdf" "$artifacts/print" || fail "pdftoppm failed"
-    fi
-else
-    echo "note: no pdfinfo (poppler-utils), the PDF's pages are not checked"
-fi
+check_nothing_outside
+shoot_and_print "$page" "$artifacts"
 
 echo "artifacts: $artifacts"
 if [ "$failures" -gt 0 ]; then
