@@ -15,7 +15,7 @@ static const char* const STYLE = R"css(
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px; font-family: "DejaVu Sans", "Noto Sans", Arial, sans-serif;
   color: var(--ink); background: #f6f8f9; line-height: 1.4; }
-header.page, section.child { max-width: 1180px; margin: 0 auto 28px; background: #fff;
+header.page, section.child, section.notice { max-width: 1180px; margin: 0 auto 28px; background: #fff;
   border: 1px solid var(--line); border-radius: 10px; padding: 20px 28px; }
 h1 { margin: 0 0 4px; font-size: 26px; }
 h2 { margin: 0 0 4px; font-size: 24px; }
@@ -60,7 +60,7 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
   table.overview { font-size: 11px; }
   table.overview a { color: inherit; text-decoration: none; }
   ol.facts li br, ol.facts li .muted { display: none; }
-  header.page, section.child { border: none; padding: 0; margin: 0; max-width: none; }
+  header.page, section.child, section.notice { border: none; padding: 0; margin: 0 0 16px; max-width: none; }
   section.child { break-before: page; }
   h1 { font-size: 20px; } h2 { font-size: 20px; } h3 { font-size: 14px; margin: 12px 0 4px; }
   .grids { gap: 14px; flex-wrap: nowrap; }
@@ -501,7 +501,7 @@ std::string CReportPage::BuildEmpty(const std::string& who) const
 {
     std::string out;
     Head(out, {});
-    out += "<section class=\"child\" id=\"kein-lernstand\">\n<h2>Noch kein Lernstand</h2>\n<p>";
+    out += "<section class=\"notice\" id=\"kein-lernstand\">\n<h2>Noch kein Lernstand</h2>\n<p>";
     if (who.empty())
         out += "Bisher hat noch niemand eine Runde Ombrelux gespielt, seit das Spiel sich die Aufgaben merkt.";
     else
