@@ -82,12 +82,25 @@ static void Finish(ChildRecord& child)
     }
 }
 
+// The local calendar day of a game's start.
+static DayRecord LocalDay(long long started)
+{
+    const std::time_t when = static_cast<std::time_t>(started);
+    std::tm local{};
+    DayRecord day;
+    if (localtime_r(&when, &local) != nullptr)
+    {
+        day.year = local.tm_year + 1900;
+        day.month = local.tm_mon + 1;
+        day.day = local.tm_mday;
+    }
+    return day;
+}
+
 std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
 {
     std::vector<ChildRecord> children;
     long long lastGame = -1;
-    long long lastStart = 0;
-    DayRecord today;
     for (const RecordedOutcome& row : rows)
     {
         if (children.empty() || children.back().name != row.name)
@@ -100,30 +113,16 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
         }
         ChildRecord& child = children.back();
 
+        // A child's games come in order of their start, so a new day only
+        // ever follows the last one.
         if (row.game != lastGame)
         {
             lastGame = row.game;
             ++child.games;
-            if (lastStart != row.gameStarted || child.days.empty())
-            {
-                lastStart = row.gameStarted;
-                const std::time_t started = static_cast<std::time_t>(row.gameStarted);
-                std::tm local{};
-                if (localtime_r(&started, &local) == nullptr)
-                    local = std::tm{};
-                today.year = local.tm_year + 1900;
-                today.month = local.tm_mon + 1;
-                today.day = local.tm_mday;
-            }
-            if (child.days.empty() || child.days.back().year != today.year ||
-                child.days.back().month != today.month || child.days.back().day != today.day)
-            {
-                DayRecord day;
-                day.year = today.year;
-                day.month = today.month;
-                day.day = today.day;
+            const DayRecord day = LocalDay(row.gameStarted);
+            if (child.days.empty() || child.days.back().year != day.year || child.days.back().month != day.month ||
+                child.days.back().day != day.day)
                 child.days.push_back(day);
-            }
         }
 
         const bool answered = row.task.kind == OUTCOME_ANSWERED;

@@ -33,9 +33,10 @@ public:
     // READ_FAILED, error holds the sentence to show.
     ReadStatus Open(const std::string& path);
 
-    // Appends every outcome, ordered by name (letters before case, then
-    // exact name), game start, game and the order the apples left; only the
-    // outcomes of name when it is not empty. READ_NO_RECORD leaves out empty.
+    // Appends every outcome, ordered by name (regardless of case first, then
+    // the exact name), game start, game and the order the apples left; only
+    // the outcomes of name when it is not empty. READ_NO_RECORD leaves out
+    // as it was.
     ReadStatus ReadOutcomes(std::vector<RecordedOutcome>& out, const std::string& name = "");
 
     // The best scores of each name in names, best first, at most limit each.
