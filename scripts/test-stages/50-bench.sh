@@ -26,3 +26,14 @@ if [ "$status" -ne 0 ]; then
     echo "50-bench: the benchmark ended with status $status" >&2
     exit 1
 fi
+
+# The Lernstand report on a school year of a whole class: printed only.
+report_bench="$build/ombrelux_report_bench"
+if [ ! -x "$report_bench" ]; then
+    echo "50-bench: $report_bench is missing (build first)" >&2
+    exit 1
+fi
+if ! timeout -s KILL 300 "$report_bench" --quick; then
+    echo "50-bench: the report benchmark could not run" >&2
+    exit 1
+fi

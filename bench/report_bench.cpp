@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ombrelux_report_bench [--quick]: how long the Lernstand report takes for a
+// whole class over a school year. It writes a made-up record of 30 children
+// and 50,000 outcomes into a temporary folder, then times each step of making
+// the page (reading, judging the facts, building the HTML, writing the file)
+// in this process, and the real ombrelux-report beside this program from
+// start to end. Every figure is the median of several runs; nothing is judged.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "report/CReportCommand.h"
+#include "report/CReportPage.h"
+#include "scores/CLearningRecordReader.h"
+#include "scores/CSampleRecord.h"
+
+extern char** environ;
+
+namespace
+{
+
+long long ClockNs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct Times
+{
+    std::vector<double> cpuMs;
+    std::vector<double> wallMs;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+void Measure(Times& times, const std::function<void()>& step)
+{
+    const long long cpu = ClockNs(CLOCK_PROCESS_CPUTIME_ID);
+    const long long wall = ClockNs(CLOCK_MONOTONIC);
+    step();
+    times.wallMs.push_back((ClockNs(CLOCK_MONOTONIC) - wall) / 1e6);
+    times.cpuMs.push_back((ClockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu) / 1e6);
+}
+
+long long FileSize(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// The folder of this program, where the build puts ombrelux-report too.
+std::string OwnFolder()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    path[length] = '\0';
+    std::string folder = path;
+    return folder.substr(0, folder.rfind('/'));
+}
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "ombrelux_report_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    if (argc > 2 || (argc == 2 && !quick))
+    {
+        std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+        return 2;
+    }
+    const int runs = quick ? 3 : 9;
+
+    char folderTemplate[] = "/tmp/ombrelux-report-bench.XXXXXX";
+    if (mkdtemp(folderTemplate) == nullptr)
+        Fail(std::string("no temporary folder: ") + std::strerror(errno));
+    const std::string folder = folderTemplate;
+    const std::string db = folder + "/scores.db";
+    const std::string page = folder + "/lernstand.html";
+
+    CSampleRecord sample; // 30 children, 50,000 outcomes, 190 school days
+    std::string error;
+    if (!sample.Write(db, error))
+        Fail(error);
+
+    Times read, judge, build, write, whole, program;
+    std::size_t pageBytes = 0;
+    std::size_t rowsRead = 0;
+    for (int run = 0; run < runs; ++run)
+    {
+        std::vector<RecordedOutcome> rows;
+        std::map<std::string, std::vector<int>> best;
+        std::vector<ChildRecord> children;
+        std::string html;
+        Measure(read, [&] {
+            CLearningRecordReader reader;
+            if (reader.Open(db) != CLearningRecordReader::READ_OK ||
+                reader.ReadOutcomes(rows) != CLearningRecordReader::READ_OK)
+                Fail(reader.error);
+            std::vector<std::string> names;
+            for (const RecordedOutcome& row : rows)
+                if (names.empty() || names.back() != row.name)
+                    names.push_back(row.name);
+            if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
+                Fail(reader.error);
+        });
+        rowsRead = rows.size();
+        Measure(judge, [&] { children = GroupByChild(rows); });
+        Measure(build, [&] { html = CReportPage(std::time(nullptr), db).Build(children); });
+        Measure(write, [&] {
+            if (!CReportCommand::WritePage(page, html, error))
+                Fail(error);
+        });
+        pageBytes = html.size();
+
+        // The whole of it as the program does it, in this process.
+        Measure(whole, [&] {
+            if (CReportCommand::MakePage(db, "", std::time(nullptr), html, error) != CReportCommand::STATUS_OK ||
+                !CReportCommand::WritePage(page, html, error))
+                Fail(error);
+        });
+
+        // The real program, from its start to its end (only the clock: its
+        // processor time is not this process's).
+        const std::string exe = OwnFolder() + "/ombrelux-report";
+        std::vector<char*> arguments = {const_cast<char*>(exe.c_str()), const_cast<char*>("--database"),
+                                        const_cast<char*>(db.c_str()), const_cast<char*>("--output"),
+                                        const_cast<char*>(page.c_str()), nullptr};
+        const long long started = ClockNs(CLOCK_MONOTONIC);
+        pid_t child = 0;
+        posix_spawn_file_actions_t actions;
+        if (posix_spawn_file_actions_init(&actions) != 0 ||
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) != 0)
+            Fail("cannot prepare the start of " + exe);
+        const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, arguments.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            Fail("cannot start " + exe + ": " + std::strerror(spawned));
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            Fail(exe + " failed");
+        program.wallMs.push_back((ClockNs(CLOCK_MONOTONIC) - started) / 1e6);
+        program.cpuMs.push_back(0.0);
+    }
+
+    std::printf("Lernstand report: %d children, %zu outcomes over %d school days\n", sample.children, rowsRead,
+                sample.schoolDays);
+    std::printf("database %.1f MB, page %.1f MB; median of %d runs\n\n", FileSize(db) / 1e6, pageBytes / 1e6, runs);
+    std::printf("%-34s %9s %9s\n", "step", "cpu ms", "wall ms");
+    const struct
+    {
+        const char* name;
+        const Times* times;
+    } lines[] = {
+        {"read the record (read-only)", &read},
+        {"judge every fact", &judge},
+        {"build the page", &build},
+        {"write the file", &write},
+        {"whole page, in process", &whole},
+    };
+    for (const auto& line : lines)
+        std::printf("%-34s %9.1f %9.1f\n", line.name, Median(line.times->cpuMs), Median(line.times->wallMs));
+    std::printf("%-34s %9s %9.1f\n", "ombrelux-report, own process", "-", Median(program.wallMs));
+
+    std::remove(page.c_str());
+    std::remove(db.c_str());
+    rmdir(folder.c_str());
+    return 0;
+}

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/CReportCommand.h"
+
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "platform/CPlatform.h"
+#include "report/CReportPage.h"
+#include "scores/CLearningRecordReader.h"
+#include "scores/SanitizeName.h"
+
+extern char** environ;
+
+const char* const CReportCommand::HELP =
+    "Aufruf: ombrelux-report [--output DATEI] [--name NAME] [--database DATEI]\n"
+    "\n"
+    "Schreibt den Lernstand aus Ombrelux als Webseite: für jedes Kind, welche\n"
+    "Aufgaben des Einmaleins es sicher kann, welche es noch lernt und welche es\n"
+    "üben sollte. Die Datenbank wird nur gelesen, auch während gespielt wird.\n"
+    "\n"
+    "Ohne Angaben kommt die Seite in den Cache-Ordner\n"
+    "($XDG_CACHE_HOME oder ~/.cache, darin ombrelux/lernstand.html)\n"
+    "und öffnet sich im Browser (mit xdg-open).\n"
+    "\n"
+    "  --output DATEI    die Seite in DATEI schreiben und nichts öffnen\n"
+    "  --name NAME       nur das Kind mit diesem Namen (so geschrieben wie im Spiel)\n"
+    "  --database DATEI  diese Datenbank lesen statt der des Spiels\n"
+    "                    (für Tests und zum Ausprobieren)\n"
+    "  --help            diese Hilfe\n"
+    "\n"
+    "Rückgabewert: 0 geschrieben, 1 Datenbank nicht lesbar, Seite nicht\n"
+    "schreibbar oder Browser nicht zu starten, 2 falsche Angaben.\n";
+
+bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+            continue;
+        }
+
+        std::string* target = nullptr;
+        std::string key = argument;
+        std::string value;
+        bool hasValue = false;
+        const std::size_t equals = argument.find('=');
+        if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos)
+        {
+            key = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        if (key == "--output")
+            target = &options.output;
+        else if (key == "--name")
+            target = &options.name;
+        else if (key == "--database")
+            target = &options.database;
+        if (target == nullptr)
+        {
+            error = "Unbekannte Angabe: " + argument + " (ombrelux-report --help erklärt die Angaben)";
+            return false;
+        }
+        if (!hasValue)
+        {
+            if (i + 1 >= argc)
+            {
+                error = "Nach " + key + " fehlt " + (key == "--name" ? "der Name." : "der Dateiname.");
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (value.empty())
+        {
+            error = "Nach " + key + " fehlt " + (key == "--name" ? "der Name." : "der Dateiname.");
+            return false;
+        }
+        *target = value;
+    }
+    if (!options.name.empty())
+        options.name = SanitizeName(options.name);
+    return true;
+}
+
+std::string CReportCommand::DefaultDatabase()
+{
+    std::string folder;
+    if (!CPlatform::GetCommonDataFolder(folder))
+        return "";
+    return CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
+}
+
+int CReportCommand::MakePage(const std::string& database, const std::string& name, std::time_t now,
+                             std::string& html, std::string& error)
+{
+    CReportPage page(now, database);
+    CLearningRecordReader reader;
+    if (reader.Open(database) != CLearningRecordReader::READ_OK)
+    {
+        error = reader.error;
+        return STATUS_FAILED;
+    }
+    std::vector<RecordedOutcome> rows;
+    const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows, name);
+    if (status == CLearningRecordReader::READ_FAILED)
+    {
+        error = reader.error;
+        return STATUS_FAILED;
+    }
+    if (rows.empty())
+    {
+        html = page.BuildEmpty(name);
+        return STATUS_OK;
+    }
+
+    std::vector<ChildRecord> children = GroupByChild(rows);
+    rows.clear();
+    std::vector<std::string> names;
+    for (const ChildRecord& child : children)
+        names.push_back(child.name);
+    std::map<std::string, std::vector<int>> best;
+    if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
+    {
+        error = reader.error;
+        return STATUS_FAILED;
+    }
+    for (ChildRecord& child : children)
+        child.bestScores = best[child.name];
+    html = page.Build(children);
+    return STATUS_OK;
+}
+
+bool CReportCommand::WritePage(const std::string& path, const std::string& html, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(html.data(), 1, html.size(), file) == html.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+    {
+        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(written ? errno : writeError);
+        return false;
+    }
+    return true;
+}
+
+// Makes folder unless it is there; only the last step of the path.
+static bool MakeFolder(const std::string& folder, std::string& error)
+{
+    if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+        return true;
+    error = "Kann den Ordner " + folder + " nicht anlegen: " + std::strerror(errno);
+    return false;
+}
+
+bool CReportCommand::CachePath(std::string& path, std::string& error)
+{
+    std::string cache;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    // Only an absolute path counts; anything else is to be ignored.
+    if (xdg != nullptr && xdg[0] == '/')
+    {
+        cache = xdg;
+    }
+    else
+    {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0')
+        {
+            const passwd* user = getpwuid(getuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] == '\0')
+        {
+            error = "Kein Cache-Ordner: weder XDG_CACHE_HOME noch HOME ist gesetzt. "
+                    "Mit --output DATEI lässt sich die Seite woanders hinschreiben.";
+            return false;
+        }
+        cache = CPlatform::AppendPath(home, ".cache");
+    }
+
+    // Every missing step of the cache folder, then ombrelux/ in it.
+    for (std::size_t slash = cache.find('/', 1); slash != std::string::npos; slash = cache.find('/', slash + 1))
+        if (!MakeFolder(cache.substr(0, slash), error))
+            return false;
+    if (!MakeFolder(cache, error))
+        return false;
+    const std::string folder = CPlatform::AppendPath(cache, "ombrelux");
+    if (!MakeFolder(folder, error))
+        return false;
+    path = CPlatform::AppendPath(folder, "lernstand.html");
+    return true;
+}
+
+bool CReportCommand::OpenInBrowser(const std::string& path, std::string& error)
+{
+    std::vector<char*> arguments = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments.data(), environ);
+    if (spawned != 0)
+    {
+        error = std::string("Kann xdg-open nicht starten: ") + std::strerror(spawned) +
+                ". Die Seite liegt in " + path;
+        return false;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+        {
+            error = std::string("Kann nicht auf xdg-open warten: ") + std::strerror(errno) +
+                    ". Die Seite liegt in " + path;
+            return false;
+        }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        error = "xdg-open konnte die Seite nicht öffnen (Status " +
+                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
+                "). Die Seite liegt in " + path;
+        return false;
+    }
+    return true;
+}
+
+int CReportCommand::Run(int argc, const char* const* argv)
+{
+    Options options;
+    std::string error;
+    if (!ParseArguments(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return STATUS_USAGE;
+    }
+    if (options.help)
+    {
+        std::fputs(HELP, stdout);
+        return STATUS_OK;
+    }
+
+    const std::string database = options.database.empty() ? DefaultDatabase() : options.database;
+    if (database.empty())
+    {
+        std::fprintf(stderr, "Kein Datenordner des Spiels bekannt; --database DATEI nennt die Datenbank.\n");
+        return STATUS_FAILED;
+    }
+
+    std::string html;
+    if (MakePage(database, options.name, std::time(nullptr), html, error) != STATUS_OK)
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return STATUS_FAILED;
+    }
+
+    std::string path = options.output;
+    if (path.empty() && !CachePath(path, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return STATUS_FAILED;
+    }
+    if (!WritePage(path, html, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return STATUS_FAILED;
+    }
+    std::printf("Lernstand geschrieben: %s\n", path.c_str());
+    if (options.output.empty() && !OpenInBrowser(path, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return STATUS_FAILED;
+    }
+    return STATUS_OK;
+}

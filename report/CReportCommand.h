@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// The command ombrelux-report: reads the game's database, writes the
+// Lernstand page and, without --output, opens it in the desktop's browser.
+// Its steps are public so the tests and the benchmark run the same code as
+// the program; Run is the whole program and the only step that prints.
+class CReportCommand
+{
+public:
+    enum
+    {
+        STATUS_OK = 0,
+        STATUS_FAILED = 1, // the database, the page file or the browser failed
+        STATUS_USAGE = 2   // wrong arguments
+    };
+
+    struct Options
+    {
+        bool help = false;
+        std::string output;   // empty: the cache folder, then open it
+        std::string name;     // sanitised as the game stores names; empty: everyone
+        std::string database; // empty: the game's own database
+    };
+
+    // False with a German sentence in error for an unknown or incomplete argument.
+    static bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
+
+    // The database the game itself uses, below the machine-wide data folder.
+    static std::string DefaultDatabase();
+
+    // Reads database and makes the page (the record of name only, when not
+    // empty). STATUS_FAILED with a German sentence in error when the
+    // database cannot be read; a database without any record gives a page
+    // that says so.
+    static int MakePage(const std::string& database, const std::string& name, std::time_t now, std::string& html,
+                        std::string& error);
+
+    // Writes html to path, replacing it. False with a German sentence in error.
+    static bool WritePage(const std::string& path, const std::string& html, std::string& error);
+
+    // The page's place in the user's cache folder: $XDG_CACHE_HOME (or
+    // ~/.cache) /ombrelux/lernstand.html; makes the folders that are missing.
+    static bool CachePath(std::string& path, std::string& error);
+
+    // Starts xdg-open with path (no shell in between) and waits for it.
+    static bool OpenInBrowser(const std::string& path, std::string& error);
+
+    // The whole program: status STATUS_OK, STATUS_FAILED or STATUS_USAGE.
+    static int Run(int argc, const char* const* argv);
+
+    static const char* const HELP;
+};

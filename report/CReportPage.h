@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "report/ChildRecord.h"
+
+// The Lernstand page: one self-contained German HTML file that parents and
+// teachers open in any browser, offline, and print on A4. It holds no script
+// and loads nothing from outside: its style sheet and its charts are written
+// into the file, and the only links are anchors within the page. Every text
+// that comes from the database is escaped.
+class CReportPage
+{
+public:
+    // generated: when the page is made (shown as local time); source: the
+    // database it was read from, shown in the page's foot.
+    CReportPage(std::time_t generated, const std::string& source);
+
+    // One section per child, in the order given.
+    std::string Build(const std::vector<ChildRecord>& children) const;
+    // The page that says there is no record yet; who is the child asked
+    // for, or empty for everyone.
+    std::string BuildEmpty(const std::string& who) const;
+
+    // Text for HTML content and attribute values: & < > " ' escaped.
+    static std::string Escape(const std::string& text);
+    // "7x8" or "56:7", the value of data-fact.
+    static std::string FactKeyText(char op, int lhs, int rhs);
+
+    // The progress chart shows at most this many days with play, the latest.
+    static constexpr std::size_t CHART_DAYS = 60;
+
+private:
+    void Head(std::string& out, const std::vector<ChildRecord>& children) const;
+    void Legend(std::string& out) const;
+    void Child(std::string& out, const ChildRecord& child, int index) const;
+    void Grid(std::string& out, const ChildRecord& child, char op) const;
+    void FactList(std::string& out, const std::vector<const FactRecord*>& facts) const;
+    void Chart(std::string& out, const ChildRecord& child) const;
+    void Foot(std::string& out) const;
+
+    std::time_t generated;
+    std::string source;
+};

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "report/FactState.h"
+#include "scores/RecordedOutcome.h"
+
+// One fact as a child met it: the task as shown on the apples (7 x 8 is op
+// 'x', lhs 7, rhs 8; 56 : 7 is op ':', lhs 56, rhs 7), every apple that
+// carried it, oldest first, and what the report makes of them.
+struct FactRecord
+{
+    char op = 'x';
+    int lhs = 0;
+    int rhs = 0;
+    int result = 0;
+    std::vector<TaskOutcome> history;
+    FactState state = FACT_UNSEEN;
+    int answered = 0;
+    int missed = 0;
+    // Answered and missed among the latest RECENT_OUTCOMES apples.
+    int recentAnswered = 0;
+    int recentMissed = 0;
+
+    // True for the facts of the two grids: both factors, or divisor and
+    // quotient, from 1 to 10.
+    bool InTables() const;
+};
+
+// The tasks of one local calendar day.
+struct DayRecord
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int tasks = 0;
+    int answered = 0;
+};
+
+using FactKey = std::tuple<char, int, int>;
+
+// Everything the report shows of one child, gathered from the record.
+struct ChildRecord
+{
+    std::string name;
+    std::map<FactKey, FactRecord> facts;
+    std::vector<DayRecord> days; // oldest first, only days with play
+    int games = 0;
+    int tasks = 0;
+    int answered = 0;
+    std::vector<int> bestScores;
+
+    // The fact of a grid cell, or nullptr when no apple carried it.
+    const FactRecord* Find(char op, int lhs, int rhs) const;
+    FactState StateOf(char op, int lhs, int rhs) const;
+
+    // Up to count facts that need practice most, weakest first: facts in
+    // state practice before learning; then more misses lately, the smaller
+    // share answered lately, the slower latest answer. Mastered and
+    // unseen facts never appear. inTables chooses the facts of the grids or
+    // the ones beyond them.
+    std::vector<const FactRecord*> Weakest(bool inTables, std::size_t count) const;
+};
+
+// Gathers rows ordered by name (as the record reader gives them) into one
+// record per child, in the same order. Days are local calendar days of the
+// games' starts.
+std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows);

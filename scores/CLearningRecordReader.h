@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scores/RecordedOutcome.h"
+
+// Reads the learning record and the best scores out of scores.db for the
+// report, while a game may be writing the same file. It opens the file
+// read-only and never writes: a missing file is not created, and the file's
+// bytes and time stamps stay as they are. Every failure comes back as a
+// German sentence for the person who started the report; nothing is printed.
+class CLearningRecordReader
+{
+public:
+    enum ReadStatus
+    {
+        READ_OK = 0,        // the record is there (it may still hold no rows)
+        READ_NO_RECORD = 1, // a score database without the record's tables
+        READ_FAILED = 2     // missing, unreadable, not a database, or a query failed
+    };
+
+    CLearningRecordReader() = default;
+    ~CLearningRecordReader();
+    CLearningRecordReader(const CLearningRecordReader&) = delete;
+    CLearningRecordReader& operator=(const CLearningRecordReader&) = delete;
+
+    // Opens path read-only and makes sure it is an SQLite database. On
+    // READ_FAILED, error holds the sentence to show.
+    ReadStatus Open(const std::string& path);
+
+    // Appends every outcome, ordered by name (regardless of case first, then
+    // the exact name), game start, game and the order the apples left; only
+    // the outcomes of name when it is not empty. READ_NO_RECORD leaves out
+    // as it was.
+    ReadStatus ReadOutcomes(std::vector<RecordedOutcome>& out, const std::string& name = "");
+
+    // The best scores of each name in names, best first, at most limit each.
+    // A database without the scores table gives none.
+    ReadStatus ReadBestScores(const std::vector<std::string>& names, int limit,
+                              std::map<std::string, std::vector<int>>& out);
+
+    // How long a read waits for a game that is writing the file.
+    static constexpr int BUSY_TIMEOUT_MS = 5000;
+
+    std::string error;
+
+private:
+    bool HasTable(const char* table, bool& has);
+    ReadStatus Fail(const std::string& what);
+
+    sqlite3* db = nullptr;
+    std::string path;
+};

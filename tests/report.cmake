@@ -1,0 +1,7 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Lernstand report in the GoogleTest suite: the same library the program
+# is made of, and the program itself for the tests that run it as a child.
+target_link_libraries(ombrelux_tests PRIVATE ombrelux_report_lib)
+add_dependencies(ombrelux_tests ombrelux-report)
+target_compile_definitions(ombrelux_tests PRIVATE
+  OMBRELUX_REPORT_EXE="$<TARGET_FILE:ombrelux-report>")

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installing the Lernstand report (registered by tests/report_install.cmake):
+# the install component "report" staged with DESTDIR, under the usual prefix
+# and under one with blanks and a quote: the program in the launcher folder
+# runs from anywhere, and the menu entry "Ombrelux Lernstand" is valid and
+# starts exactly that program.
+#
+# Usage: install_test.sh BUILD_FOLDER SAMPLE_RECORD
+# Exit status: 0 passed, 1 failed.
+set -uo pipefail
+
+build="$1"
+sample="$2"
+failures=0
+entry_name=org.ombrelux.OmbreluxReport.desktop
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect_eq WHAT EXPECTED GOT
+expect_eq() {
+    if [ "$2" != "$3" ]; then
+        fail "$1: expected '$2', got '$3'"
+    fi
+}
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/ombrelux-report-install.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+"$sample" "$work/scores.db" 2 200 || { echo "FAIL: no sample record" >&2; exit 1; }
+
+# value KEY FILE: the value of KEY= in the desktop entry.
+value() {
+    sed -n "s/^$1=//p" "$2" | head -n 1
+}
+
+check_prefix() {
+    local prefix="$1" stage="$work/stage-$2"
+    echo "--- prefix $prefix"
+    if ! DESTDIR="$stage" cmake --install "$build" --component report --prefix "$prefix" >"$work/install.log" 2>&1; then
+        cat "$work/install.log" >&2
+        fail "cmake --install failed for prefix $prefix"
+        return
+    fi
+    local program="$stage$prefix/bin/ombrelux-report"
+    local entry="$stage$prefix/share/applications/$entry_name"
+    [ -x "$program" ] || fail "no program at $program"
+    [ -f "$entry" ] || { fail "no menu entry at $entry"; return; }
+    expect_eq "files installed" 2 "$(find "$stage" -type f | wc -l)"
+
+    # The program needs no working folder of its own.
+    (cd / && "$program" --database "$work/scores.db" --output "$work/page-$2.html" >/dev/null) ||
+        fail "the installed program failed"
+    grep -q 'data-name="Anna"' "$work/page-$2.html" 2>/dev/null || fail "the installed program wrote no page"
+
+    if command -v desktop-file-validate >/dev/null 2>&1; then
+        desktop-file-validate "$entry" || fail "desktop-file-validate: $entry"
+    else
+        fail "desktop-file-validate is missing (desktop-file-utils)"
+    fi
+    expect_eq "Name" "Ombrelux Lernstand" "$(value Name "$entry")"
+    expect_eq "Name[de]" "Ombrelux Lernstand" "$(value 'Name\[de\]' "$entry")"
+    expect_eq "Name[en]" "Ombrelux Learning Progress" "$(value 'Name\[en\]' "$entry")"
+    [ -n "$(value 'Comment\[de\]' "$entry")" ] || fail "no German comment"
+    [ -n "$(value Comment "$entry")" ] || fail "no English comment"
+    expect_eq "Icon" ombrelux "$(value Icon "$entry")"
+    expect_eq "Terminal" false "$(value Terminal "$entry")"
+    case ";$(value Categories "$entry")" in
+        *";Education;"*) ;;
+        *) fail "Categories without Education: $(value Categories "$entry")" ;;
+    esac
+    [ -z "$(value Path "$entry")" ] || fail "the report needs no Path=, got $(value Path "$entry")"
+
+    # Exec= names the installed program: plain, or quoted with the desktop
+    # file's escapes undone (\\ in the file is one backslash in the value).
+    local exec
+    exec="$(value Exec "$entry")"
+    case "$exec" in
+        \"*\")
+            exec="${exec#\"}"
+            exec="${exec%\"}"
+            exec="${exec//\\\\/\\}"
+            exec="${exec//\\\"/\"}"
+            exec="${exec//\\\$/\$}"
+            ;;
+    esac
+    expect_eq "Exec" "$prefix/bin/ombrelux-report" "$exec"
+}
+
+check_prefix /usr/local plain
+check_prefix "/opt/Om brelux's \"Spiel\"" odd
+
+if [ "$failures" -gt 0 ]; then
+    exit 1
+fi
+echo "passed"

@@ -1,0 +1,14 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Lernstand page in headless Chromium (label "browser"): cell states read
+# from the browser's DOM, no request outside the file, a screenshot and an A4
+# print kept in report-artifacts/ of the build tree. Skipped without chromium.
+add_test(NAME report.browser
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report/browser_test.sh
+    $<TARGET_FILE:ombrelux-report> $<TARGET_FILE:ombrelux_sample_record>
+    ${CMAKE_CURRENT_BINARY_DIR}/report-artifacts)
+set_tests_properties(report.browser PROPERTIES
+  LABELS browser
+  TIMEOUT 300
+  SKIP_RETURN_CODE 77
+  # A local time zone of its own is not needed: the checked facts are from today.
+  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ombrelux-report run as a child process: its help, its answers to wrong
+// arguments and to a missing database, --output and --name, and the default
+// way of writing into the cache folder and handing the page to xdg-open
+// (a stand-in on PATH that notes what it was given).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "RecordFixture.h"
+#include "TestSupport.h"
+#include "report/CReportCommand.h"
+
+namespace
+{
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct ReportRun
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ReportCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = test::MakeTempDir();
+        db = dir + "/scores.db";
+        fakeBin = dir + "/bin";
+        ASSERT_EQ(0, mkdir(fakeBin.c_str(), 0755));
+    }
+    void TearDown() override { test::RemoveTree(dir); }
+
+    // A stand-in for xdg-open that writes its arguments, one a line, to
+    // opened.txt and ends with status.
+    void FakeXdgOpen(int status)
+    {
+        const std::string script = fakeBin + "/xdg-open";
+        test::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Quote(dir + "/opened.txt") + "\nexit " +
+                                    std::to_string(status) + "\n");
+        ASSERT_EQ(0, chmod(script.c_str(), 0755));
+    }
+
+    // Runs the program with arguments (already quoted) and extra environment
+    // settings ("NAME=value ..."), HOME pointing into the test's folder.
+    ReportRun Run(const std::string& arguments, const std::string& environment = "", const std::string& asUser = "")
+    {
+        const std::string outFile = dir + "/.out";
+        const std::string errFile = dir + "/.err";
+        const std::string command = "env -u XDG_CACHE_HOME HOME=" + Quote(dir + "/home") + " PATH=" +
+                                    Quote(fakeBin + ":/usr/bin:/bin") + " " + environment +
+                                    " /usr/bin/timeout -s KILL 30 " + asUser + " " +
+                                    Quote(OMBRELUX_REPORT_EXE) + " " + arguments + " </dev/null >" +
+                                    Quote(outFile) + " 2>" + Quote(errFile);
+        const int raw = std::system(command.c_str());
+        ReportRun run{-1, test::ReadFile(outFile), test::ReadFile(errFile)};
+        if (raw != -1 && WIFEXITED(raw))
+            run.status = WEXITSTATUS(raw);
+        return run;
+    }
+
+    void TwoChildren()
+    {
+        test::WriteRecordDatabase(db, {{"Anna", 1000, 7, 'x', 8, "answered", 3.0},
+                                       {"Ben", 1000, 56, ':', 7, "horse", -1}},
+                                  {{"Anna", 4200}});
+    }
+
+    std::string dir;
+    std::string db;
+    std::string fakeBin;
+};
+
+TEST_F(ReportCommand, HelpExplainsInGerman)
+{
+    for (const char* argument : {"--help", "-h"})
+    {
+        const ReportRun run = Run(argument);
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(CReportCommand::HELP, run.out);
+        EXPECT_EQ("", run.err);
+    }
+    for (const char* option : {"--output DATEI", "--name NAME", "--database DATEI", "xdg-open", "lernstand.html"})
+        EXPECT_NE(std::string::npos, std::string(CReportCommand::HELP).find(option)) << option;
+}
+
+TEST_F(ReportCommand, WrongArgumentsGiveStatusTwo)
+{
+    struct
+    {
+        const char* arguments;
+        const char* message;
+    } const cases[] = {
+        {"--bogus", "Unbekannte Angabe: --bogus"},
+        {"seite.html", "Unbekannte Angabe: seite.html"},
+        {"--output", "Nach --output fehlt der Dateiname."},
+        {"--name", "Nach --name fehlt der Name."},
+        {"--database=", "Nach --database fehlt der Dateiname."},
+    };
+    for (const auto& c : cases)
+    {
+        const ReportRun run = Run(c.arguments);
+        EXPECT_EQ(2, run.status) << c.arguments;
+        EXPECT_EQ(std::string(c.message), run.err.substr(0, std::string(c.message).size()))
+            << "for " << c.arguments << " expected \"" << c.message << "\", got: " << run.err;
+        EXPECT_FALSE(test::FileExists(dir + "/home")) << "wrote something despite wrong arguments";
+    }
+}
+
+TEST_F(ReportCommand, MissingOrBrokenDatabaseGivesStatusOneAndNoPage)
+{
+    test::WriteFile(dir + "/garbage.db", std::string(4096, 'x'));
+    struct
+    {
+        std::string database;
+        const char* message;
+    } const cases[] = {
+        {db, " gibt es nicht. Wurde Ombrelux auf diesem Rechner schon gespielt?\n"},
+        {dir + "/garbage.db", " ist keine Datenbank von Ombrelux (keine SQLite-Datei).\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const ReportRun run = Run("--database " + Quote(c.database) + " --output " + Quote(dir + "/page.html"));
+        EXPECT_EQ(1, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.database + c.message)) << "got: " << run.err;
+        EXPECT_FALSE(test::FileExists(dir + "/page.html"));
+    }
+    EXPECT_FALSE(test::FileExists(db)) << "the report created the database";
+}
+
+TEST_F(ReportCommand, UnreadableDatabaseGivesStatusOne)
+{
+    // Root reads every file, so as root the program runs as the user nobody.
+    std::string asUser;
+    if (geteuid() == 0)
+    {
+        if (!test::FileExists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "running as root without setpriv (util-linux)";
+        asUser = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups";
+        ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+    }
+    TwoChildren();
+    ASSERT_EQ(0, chmod(db.c_str(), 0));
+    const std::string page = dir + "/page.html";
+    const ReportRun run =
+        Run("--database " + Quote(db) + " --output " + Quote(page), "", asUser);
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ("Die Datenbank " + db + " kann nicht gelesen werden: Permission denied\n", run.err);
+    EXPECT_FALSE(test::FileExists(page));
+    EXPECT_EQ(0, chmod(db.c_str(), 0644));
+}
+
+TEST_F(ReportCommand, OutputWritesThePageAndOpensNothing)
+{
+    TwoChildren();
+    FakeXdgOpen(0);
+    const std::string page = dir + "/Lernstand Anna & Ben.html";
+    const ReportRun run = Run("--database " + Quote(db) + " --output " + Quote(page));
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("Lernstand geschrieben: " + page + "\n", run.out);
+    const std::string html = test::ReadFile(page);
+    EXPECT_NE(std::string::npos, html.find("data-name=\"Anna\""));
+    EXPECT_NE(std::string::npos, html.find("data-name=\"Ben\""));
+    EXPECT_NE(std::string::npos, html.find("<li>4.200 Punkte</li>"));
+    EXPECT_FALSE(test::FileExists(dir + "/opened.txt")) << "--output must not open a browser";
+    EXPECT_FALSE(test::FileExists(dir + "/home")) << "--output must not touch the cache folder";
+
+    // A folder that does not exist: status 1 and the reason.
+    const ReportRun failed = Run("--database " + Quote(db) + " --output " + Quote(dir + "/nowhere/page.html"));
+    EXPECT_EQ(1, failed.status);
+    EXPECT_NE(std::string::npos, failed.err.find("Kann die Seite " + dir + "/nowhere/page.html nicht schreiben"))
+        << failed.err;
+}
+
+TEST_F(ReportCommand, NameLimitsToOneChildSanitisedAsTheGameStoresIt)
+{
+    TwoChildren();
+    const std::string page = dir + "/page.html";
+    // Typed with characters the game drops from names.
+    ReportRun run = Run("--database " + Quote(db) + " --output " + Quote(page) + " --name 'Ä-B.e!n'");
+    EXPECT_EQ(0, run.status) << run.err;
+    std::string html = test::ReadFile(page);
+    EXPECT_NE(std::string::npos, html.find("data-name=\"Ben\""));
+    EXPECT_EQ(std::string::npos, html.find("data-name=\"Anna\"")) << "--name Ben also showed Anna";
+
+    run = Run("--database " + Quote(db) + " --output=" + Quote(page) + " --name=Dora");
+    EXPECT_EQ(0, run.status) << run.err;
+    html = test::ReadFile(page);
+    EXPECT_NE(std::string::npos, html.find("Für „Dora“ ist noch kein Spiel aufgezeichnet.")) << html.size();
+    EXPECT_EQ(std::string::npos, html.find("data-name="));
+}
+
+TEST_F(ReportCommand, OldDatabaseGivesThePageWithoutRecord)
+{
+    test::WriteScoresOnlyDatabase(db, {{"Anna", 100}});
+    const std::string page = dir + "/page.html";
+    const ReportRun run = Run("--database " + Quote(db) + " --output " + Quote(page));
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, test::ReadFile(page).find("Noch kein Lernstand"));
+}
+
+TEST_F(ReportCommand, WithoutOutputWritesIntoTheCacheAndOpensIt)
+{
+    TwoChildren();
+    FakeXdgOpen(0);
+    // XDG_CACHE_HOME two folders deep that do not exist yet.
+    const std::string cache = dir + "/cache home/deeper";
+    ReportRun run = Run("--database " + Quote(db), "XDG_CACHE_HOME=" + Quote(cache));
+    const std::string page = cache + "/ombrelux/lernstand.html";
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, test::ReadFile(page).find("data-name=\"Anna\"")) << "no page at " << page;
+    EXPECT_EQ(page + "\n", test::ReadFile(dir + "/opened.txt")) << "xdg-open should get exactly the page's path";
+
+    // Without XDG_CACHE_HOME (or with a relative one): ~/.cache.
+    std::remove((dir + "/opened.txt").c_str());
+    run = Run("--database " + Quote(db), "XDG_CACHE_HOME=relative/cache");
+    const std::string homePage = dir + "/home/.cache/ombrelux/lernstand.html";
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_TRUE(test::FileExists(homePage));
+    EXPECT_EQ(homePage + "\n", test::ReadFile(dir + "/opened.txt"));
+    EXPECT_FALSE(test::FileExists(dir + "/relative"));
+}
+
+TEST_F(ReportCommand, BrowserThatFailsOrIsMissingGivesStatusOneAndThePath)
+{
+    TwoChildren();
+    FakeXdgOpen(3);
+    const std::string cache = dir + "/cache";
+    const std::string page = cache + "/ombrelux/lernstand.html";
+    ReportRun run = Run("--database " + Quote(db), "XDG_CACHE_HOME=" + Quote(cache));
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos,
+              run.err.find("xdg-open konnte die Seite nicht öffnen (Status 3). Die Seite liegt in " + page))
+        << run.err;
+    EXPECT_TRUE(test::FileExists(page));
+
+    // No xdg-open anywhere on PATH.
+    run = Run("--database " + Quote(db), "XDG_CACHE_HOME=" + Quote(cache) + " PATH=" + Quote(dir + "/home"));
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("Kann xdg-open nicht starten")) << run.err;
+}
+
+TEST_F(ReportCommand, WithoutArgumentsReadsTheGamesOwnDatabase)
+{
+    // The game's database of this build; present when a game of the test
+    // build has stored a score, absent otherwise. Either way the report must
+    // read exactly that file.
+    const std::string gameDatabase = std::string(OMBRELUX_DATA_DIR) + "/Kvimbo/score/scores.db";
+    EXPECT_EQ(gameDatabase, CReportCommand::DefaultDatabase());
+    FakeXdgOpen(0);
+    const bool there = test::FileExists(gameDatabase);
+    const ReportRun run = Run("", "XDG_CACHE_HOME=" + Quote(dir + "/cache"));
+    if (there)
+    {
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(dir + "/cache/ombrelux/lernstand.html\n", test::ReadFile(dir + "/opened.txt"));
+    }
+    else
+    {
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("Die Datenbank " + gameDatabase +
+                      " gibt es nicht. Wurde Ombrelux auf diesem Rechner schon gespielt?\n",
+                  run.err);
+        EXPECT_FALSE(test::FileExists(gameDatabase)) << "the report created the game's database";
+    }
+}
+
+} // namespace

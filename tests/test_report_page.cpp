@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Lernstand page: the state of chosen grid cells, the lists of weak
+// facts, the days of the chart, escaping, and that it loads nothing from
+// outside and prints on A4.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "report/CReportPage.h"
+
+namespace
+{
+
+// 15 December 2026, 10:00 UTC.
+const long long DAY0 = 1797328800;
+
+RecordedOutcome Row(const std::string& name, long long started, int lhs, char op, int rhs, int kind,
+                    float seconds = -1.0f, int range = 10)
+{
+    RecordedOutcome row;
+    row.name = name;
+    row.gameStarted = started;
+    row.game = started;
+    row.task.lhs = lhs;
+    row.task.op = op;
+    row.task.rhs = rhs;
+    row.task.result = op == 'x' ? lhs * rhs : lhs / rhs;
+    row.task.range = range;
+    row.task.kind = kind;
+    row.task.seconds = seconds;
+    return row;
+}
+
+// The part of the page of one child (its section), or "" when missing.
+std::string Section(const std::string& html, const std::string& name)
+{
+    const std::string start = "data-name=\"" + name + "\"";
+    const std::size_t at = html.find(start);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = html.find("</section>", at);
+    return html.substr(at, end - at);
+}
+
+// The data-state of the grid cell of fact, or "" when there is no such cell.
+std::string CellState(const std::string& section, const std::string& fact)
+{
+    const std::regex cell("<td class=\"[a-z]+\" data-fact=\"" + fact + "\" data-state=\"([a-z]+)\"");
+    std::smatch match;
+    if (!std::regex_search(section, match, cell))
+        return "";
+    return match[1];
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+class ReportPage : public ::testing::Test
+{
+protected:
+    // Local days are those of a zone one hour east of UTC.
+    void SetUp() override
+    {
+        const char* zone = std::getenv("TZ");
+        hadZone = zone != nullptr;
+        if (hadZone)
+            oldZone = zone;
+        setenv("TZ", "XYZ-1", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (hadZone)
+            setenv("TZ", oldZone.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    std::string Page(const std::vector<RecordedOutcome>& rows) const
+    {
+        return CReportPage(static_cast<std::time_t>(DAY0), "/tmp/scores.db").Build(GroupByChild(rows));
+    }
+
+    bool hadZone = false;
+    std::string oldZone;
+};
+
+TEST_F(ReportPage, GridCellsCarryFactAndState)
+{
+    std::vector<RecordedOutcome> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f)); // mastered
+    rows.push_back(Row("Anna", DAY0, 8, 'x', 7, OUTCOME_ANSWERED, 18.0f));    // learning, its twin
+    rows.push_back(Row("Anna", DAY0, 56, ':', 7, OUTCOME_HORSE));             // practice
+    rows.push_back(Row("Anna", DAY0, 56, ':', 8, OUTCOME_ANSWERED, 6.0f));    // learning
+    rows.push_back(Row("Anna", DAY0, 10, 'x', 10, OUTCOME_FELL));             // practice
+    rows.push_back(Row("Anna", DAY0, 100, ':', 10, OUTCOME_ANSWERED, 3.0f));  // learning
+    const std::string section = Section(Page(rows), "Anna");
+    ASSERT_FALSE(section.empty());
+
+    struct
+    {
+        const char* fact;
+        const char* state;
+    } const cells[] = {
+        {"7x8", "mastered"}, {"8x7", "learning"}, {"56:7", "practice"}, {"56:8", "learning"},
+        {"10x10", "practice"}, {"100:10", "learning"}, {"1x1", "unseen"}, {"8x8", "unseen"},
+        {"1:1", "unseen"}, {"90:9", "unseen"},
+    };
+    for (const auto& cell : cells)
+        EXPECT_EQ(cell.state, CellState(section, cell.fact)) << "cell " << cell.fact;
+
+    // Exactly the 100 + 100 cells of the two tables, each fact once.
+    EXPECT_EQ(200u, Count(section, "<td class=")) << "cells in the grids";
+    EXPECT_EQ(1u, Count(section, "<td class=\"mastered\" data-fact=\"7x8\""));
+    EXPECT_EQ("", CellState(section, "11x1")) << "no cell beyond the tables";
+    EXPECT_EQ("", CellState(section, "7:56")) << "division cells are dividend:divisor";
+    // Not by colour alone: every cell has its mark and a tooltip in words.
+    EXPECT_NE(std::string::npos, section.find("title=\"7 x 8 = 56: sicher – 3-mal gekommen, 3-mal gelöst, "
+                                              "zuletzt gelöst nach 4 s\"><b>7·8</b><i>✓</i>"))
+        << section.substr(0, 3000);
+    EXPECT_NE(std::string::npos, section.find("title=\"56 : 7 = 8: üben – 1-mal gekommen, 0-mal gelöst, "
+                                              "zuletzt bis zum Pferd gefallen\"><b>56:7</b><i>!</i>"));
+}
+
+TEST_F(ReportPage, ChildrenInOrderEachWithOnlyTheirOwnFacts)
+{
+    const std::string html = Page({Row("Anna", DAY0, 3, 'x', 3, OUTCOME_HORSE),
+                                   Row("ben", DAY0, 3, 'x', 3, OUTCOME_ANSWERED, 2.0f)});
+    const std::string anna = Section(html, "Anna");
+    const std::string ben = Section(html, "ben");
+    ASSERT_FALSE(anna.empty());
+    ASSERT_FALSE(ben.empty());
+    EXPECT_LT(html.find("data-name=\"Anna\""), html.find("data-name=\"ben\""));
+    EXPECT_EQ("practice", CellState(anna, "3x3"));
+    EXPECT_EQ("learning", CellState(ben, "3x3"));
+    // The overview row of each child leads to its section.
+    EXPECT_NE(std::string::npos, html.find("<tr><td><a href=\"#kind-2\">ben</a></td><td>1</td><td>1</td><td>1</td>"
+                                           "<td>100 %</td><td>0</td><td>1</td><td>0</td><td>15.12.2026</td></tr>"))
+        << html.substr(html.find("<table class=\"overview\">"), 1200);
+    EXPECT_NE(std::string::npos, html.find("id=\"kind-2\" data-name=\"ben\""));
+}
+
+TEST_F(ReportPage, NextToPracticeListsTheTenWeakestWeakestFirst)
+{
+    std::vector<RecordedOutcome> rows;
+    // Twelve facts missed once, 9 x 9 missed three times, 2 x 2 only slow
+    // (learning) and 5 x 5 mastered.
+    for (int b = 1; b <= 6; ++b)
+        for (int a : {3, 4})
+            rows.push_back(Row("Anna", DAY0, a, 'x', b, OUTCOME_HORSE));
+    for (int i = 0; i < 3; ++i)
+    {
+        rows.push_back(Row("Anna", DAY0, 9, 'x', 9, OUTCOME_FELL));
+        rows.push_back(Row("Anna", DAY0, 5, 'x', 5, OUTCOME_ANSWERED, 3.0f));
+    }
+    rows.push_back(Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 20.0f));
+    const std::string section = Section(Page(rows), "Anna");
+    const std::size_t start = section.find("<h3>Als Nächstes üben</h3>");
+    ASSERT_NE(std::string::npos, start);
+    const std::string list = section.substr(start, section.find("</ol>", start) - start);
+
+    EXPECT_EQ(10u, Count(list, "<li ")) << list;
+    EXPECT_LT(list.find("data-fact=\"9x9\""), list.find("data-fact=\"3x1\"")) << "most missed first";
+    EXPECT_EQ(std::string::npos, list.find("data-fact=\"5x5\"")) << "a mastered fact is listed";
+    EXPECT_EQ(std::string::npos, list.find("data-fact=\"2x2\"")) << "learning listed before practice ran out";
+    EXPECT_EQ(std::string::npos, section.find("Größere Zahlen")) << "no facts beyond 10 x 10 were played";
+}
+
+TEST_F(ReportPage, FactsBeyondTheTablesGetTheirOwnList)
+{
+    const std::string section = Section(Page({Row("Anna", DAY0, 13, 'x', 17, OUTCOME_HORSE, -1.0f, 20),
+                                              Row("Anna", DAY0, 11, 'x', 2, OUTCOME_ANSWERED, 5.0f, 20),
+                                              Row("Anna", DAY0, 99, ':', 11, OUTCOME_HORSE, -1.0f, 99),
+                                              Row("Anna", DAY0, 4, 'x', 4, OUTCOME_ANSWERED, 5.0f, 20)}),
+                                        "Anna");
+    const std::size_t start = section.find("Größere Zahlen");
+    ASSERT_NE(std::string::npos, start);
+    const std::string beyond = section.substr(start, section.find("</ol>", start) - start);
+    EXPECT_NE(std::string::npos, beyond.find("3 verschiedene Aufgaben")) << beyond;
+    EXPECT_NE(std::string::npos, beyond.find("data-fact=\"13x17\""));
+    EXPECT_NE(std::string::npos, beyond.find("data-fact=\"99:11\""));
+    EXPECT_NE(std::string::npos, beyond.find("data-fact=\"11x2\""));
+    EXPECT_EQ(std::string::npos, beyond.find("data-fact=\"4x4\"")) << "4 x 4 of range 20 belongs to the grid";
+    EXPECT_EQ("learning", CellState(section, "4x4"));
+}
+
+TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
+{
+    // 23:30 UTC is already the next day one hour east: three local days.
+    const std::string section = Section(Page({Row("Anna", DAY0, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f),
+                                              Row("Anna", DAY0 + 3600, 2, 'x', 3, OUTCOME_HORSE),
+                                              Row("Anna", DAY0 + 13 * 3600 + 1800, 2, 'x', 4, OUTCOME_FELL),
+                                              Row("Anna", DAY0 + 3 * 86400, 2, 'x', 5, OUTCOME_ANSWERED, 2.0f)}),
+                                        "Anna");
+    EXPECT_EQ(3u, Count(section, "<g><title>")) << "expected a bar per local day";
+    EXPECT_NE(std::string::npos, section.find("<title>15.12.2026: 2 Aufgaben, 1 gelöst (50 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("<title>16.12.2026: 1 Aufgaben, 0 gelöst (0 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("<title>18.12.2026: 1 Aufgaben, 1 gelöst (100 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("4 Spiele an 3 Tagen")) << section.substr(0, 600);
+
+    // A long record: the chart keeps the latest days and says so.
+    std::vector<RecordedOutcome> rows;
+    for (int day = 0; day < 70; ++day)
+        rows.push_back(Row("Anna", DAY0 + day * 86400LL, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f));
+    const std::string year = Section(Page(rows), "Anna");
+    EXPECT_EQ(CReportPage::CHART_DAYS, Count(year, "<g><title>"));
+    EXPECT_EQ(std::string::npos, year.find("<title>15.12.2026:")) << "the oldest days should be left out";
+    EXPECT_NE(std::string::npos, year.find("Die letzten 60 von 70 Spieltagen."));
+}
+
+TEST_F(ReportPage, NamesAreEscapedEverywhere)
+{
+    const std::string hostile = "<script>alert(\"x\")</script> & 'y'";
+    const std::string html = Page({Row(hostile, DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 1.0f),
+                                   Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 1.0f)});
+    EXPECT_EQ(std::string::npos, html.find("<script")) << "a name got into the page unescaped";
+    EXPECT_EQ(std::string::npos, html.find("'y'"));
+    EXPECT_NE(std::string::npos,
+              html.find("<h2>&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;y&#39;</h2>"));
+    const std::string empty = CReportPage(0, "<db>").BuildEmpty(hostile);
+    EXPECT_EQ(std::string::npos, empty.find("<script"));
+    EXPECT_NE(std::string::npos, empty.find("&lt;db&gt;"));
+}
+
+TEST_F(ReportPage, LoadsNothingFromOutsideAndPrintsOnA4)
+{
+    std::vector<RecordedOutcome> rows;
+    for (int day = 0; day < 70; ++day)
+        rows.push_back(Row(day % 2 ? "Anna" : "Ben", DAY0 + day * 86400LL, 1 + day % 10, 'x', 3, OUTCOME_ANSWERED,
+                           3.0f));
+    const std::string full = Page(rows);
+    const std::string empty = CReportPage(0, "scores.db").BuildEmpty("");
+    for (const std::string* html : {&full, &empty})
+    {
+        for (const char* forbidden : {"<script", "<link", "<img", "<iframe", "<object", "<embed", "src=",
+                                      "@import", "url(", "http:", "https:", "//", "@font-face"})
+        {
+            // "//" may only appear in the text "http://" would need: nowhere.
+            EXPECT_EQ(std::string::npos, html->find(forbidden)) << "the page contains " << forbidden;
+        }
+        const std::regex href("href=\"([^\"]*)\"");
+        for (auto it = std::sregex_iterator(html->begin(), html->end(), href); it != std::sregex_iterator(); ++it)
+            EXPECT_EQ('#', (*it)[1].str()[0]) << "a link out of the page: " << (*it)[1];
+        EXPECT_NE(std::string::npos, html->find("@page { size: A4")) << "no A4 print style";
+        EXPECT_NE(std::string::npos, html->find("<meta charset=\"utf-8\">"));
+    }
+    EXPECT_NE(std::string::npos, full.find("section.child { break-before: page; }"));
+}
+
+TEST_F(ReportPage, LegendStatesTheRulesOfTheStates)
+{
+    const std::string html = Page({Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 1.0f)});
+    for (const char* rule : {"Die letzten 3 Male gelöst, jedes Mal in höchstens 10 Sekunden",
+                             "Zuletzt gelöst, aber noch nicht 3-mal hintereinander schnell",
+                             "Beim letzten Mal verpasst, oder von den letzten 10 Malen öfter verpasst als gelöst",
+                             "Kam noch auf keinem Apfel"})
+        EXPECT_NE(std::string::npos, html.find(rule)) << "the legend lacks: " << rule;
+}
+
+TEST_F(ReportPage, EmptyRecordSaysSo)
+{
+    const std::string everyone = CReportPage(0, "scores.db").BuildEmpty("");
+    EXPECT_NE(std::string::npos, everyone.find("Noch kein Lernstand"));
+    EXPECT_EQ(std::string::npos, everyone.find("data-fact="));
+    const std::string one = CReportPage(0, "scores.db").BuildEmpty("Anna");
+    EXPECT_NE(std::string::npos, one.find("Für „Anna“ ist noch kein Spiel aufgezeichnet."));
+}
+
+} // namespace
