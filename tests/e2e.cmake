@@ -45,4 +45,20 @@ if(TARGET ombrelux_assets)
       # The games share the build's score table, and each keeps a core busy.
       RESOURCE_LOCK ombrelux_real_game)
   endforeach()
+
+  # From a played game to the parents' page in headless Chromium. The page,
+  # its screenshot and its print are kept in the artifacts folder.
+  if(TARGET ombrelux-report)
+    add_test(NAME e2e.report_in_browser
+      COMMAND bash ${OMBRELUX_E2E_DIR}/report_in_browser.sh
+        ${OMBRELUX_RUN_DIR} $<TARGET_FILE:ombrelux> ${OMBRELUX_DATA_DIR}
+        $<TARGET_FILE:ombrelux-report> ${OMBRELUX_E2E_ARTIFACTS}/report_in_browser)
+    set_tests_properties(e2e.report_in_browser PROPERTIES
+      LABELS "e2e;browser"
+      TIMEOUT 420
+      DISABLED ${OMBRELUX_E2E_DISABLED}
+      ENVIRONMENT "${OMBRELUX_E2E_ENV}"
+      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;SDL_VIDEODRIVER=unset:"
+      RESOURCE_LOCK ombrelux_real_game)
+  endif()
 endif()
