@@ -5,10 +5,11 @@
 # in the install manifest.
 #
 # Expects OMBRELUX_DIST_DIR, OMBRELUX_DIST_OUT, OMBRELUX_APP_ID,
-# OMBRELUX_BINDIR, OMBRELUX_DATADIR and OMBRELUX_GAMEDIR (relative to the
-# prefix or absolute).
+# OMBRELUX_BINDIR, OMBRELUX_DATADIR, OMBRELUX_GAMEDIR (the programs) and
+# OMBRELUX_SHAREDIR (pictures, sounds and font: the game's working folder),
+# each relative to the prefix or absolute.
 
-foreach(kind BINDIR DATADIR GAMEDIR)
+foreach(kind BINDIR DATADIR GAMEDIR SHAREDIR)
   if(IS_ABSOLUTE "${OMBRELUX_${kind}}")
     set(full_${kind} "${OMBRELUX_${kind}}")
   else()
@@ -22,13 +23,20 @@ function(shell_quote out text)
   string(REPLACE "'" "'\\''" text "${text}")
   set(${out} "'${text}'" PARENT_SCOPE)
 endfunction()
-if(IS_ABSOLUTE "${OMBRELUX_BINDIR}" OR IS_ABSOLUTE "${OMBRELUX_GAMEDIR}")
-  shell_quote(OMBRELUX_LAUNCH_FOLDER "${full_GAMEDIR}")
-else()
-  file(RELATIVE_PATH relative "${full_BINDIR}" "${full_GAMEDIR}")
-  shell_quote(quoted "${relative}")
-  set(OMBRELUX_LAUNCH_FOLDER "\"$(dirname -- \"$launcher\")\"/${quoted}")
-endif()
+# launch_path(OUT KIND): shell text for the folder of KIND as the launcher
+# sees it.
+function(launch_path out kind)
+  if(IS_ABSOLUTE "${OMBRELUX_BINDIR}" OR IS_ABSOLUTE "${OMBRELUX_${kind}}")
+    shell_quote(quoted "${full_${kind}}")
+    set(${out} "${quoted}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH relative "${full_BINDIR}" "${full_${kind}}")
+    shell_quote(quoted "${relative}")
+    set(${out} "\"$(dirname -- \"$launcher\")\"/${quoted}" PARENT_SCOPE)
+  endif()
+endfunction()
+launch_path(OMBRELUX_LAUNCH_GAME GAMEDIR)
+launch_path(OMBRELUX_LAUNCH_FOLDER SHAREDIR)
 configure_file("${OMBRELUX_DIST_DIR}/ombrelux.sh.in" "${OMBRELUX_DIST_OUT}/ombrelux" @ONLY)
 
 # Exec= of the desktop entry: the launcher's absolute path, quoted when it
@@ -44,9 +52,9 @@ if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
   string(REPLACE "\\" "\\\\" exec "${exec}")
 endif()
 string(REPLACE "%" "%%" OMBRELUX_DESKTOP_EXEC "${exec}")
-# Path= is the game's own folder, where it finds ImgData/, Sound/ and fonts/
-# (a plain string value: only backslashes need escaping).
-string(REPLACE "\\" "\\\\" OMBRELUX_DESKTOP_PATH "${full_GAMEDIR}")
+# Path= is the game's working folder, where it finds ImgData/, Sound/ and
+# fonts/ (a plain string value: only backslashes need escaping).
+string(REPLACE "\\" "\\\\" OMBRELUX_DESKTOP_PATH "${full_SHAREDIR}")
 configure_file("${OMBRELUX_DIST_DIR}/ombrelux.desktop.in"
   "${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.desktop" @ONLY)
 
