@@ -32,6 +32,7 @@ if(TARGET ombrelux_assets)
     odd_prefix:own     # a prefix with blanks and quote characters
     reinstall:own      # installing again keeps every stored score
     score_repair:own   # a player's scores.db and journals get root:games 0664 back, links lead nowhere
+    prepare_script:own # scripts/prepare-score-folder makes and repairs the folder too
     data_dir_checked:own # an empty or relative data folder stops configure and install
     uninstall:own      # removes the game, keeps the scores
     shared_scores:own) # two players in games share the table, others cannot write

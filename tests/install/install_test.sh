@@ -393,6 +393,30 @@ case_score_repair() {
     expect_eq "mode of the folder behind the link" "700" "$(mode_of "$outside/score")"
 }
 
+# scripts/prepare-score-folder, for a game run from its build folder, makes
+# the folder and repairs a scores.db a player's game made, as the install does.
+case_prepare_script() {
+    [ "$(id -u)" -eq 0 ] || skip "needs root (the script would ask sudo)"
+    make_work
+    local data_dir="$work/data" score sum
+    score="$data_dir/Kvimbo/score"
+    "$OMBRELUX_SOURCE/scripts/prepare-score-folder" "$data_dir" >"$work/first.log" 2>&1 \
+        || { cat "$work/first.log" >&2; fail "scripts/prepare-score-folder failed on a new folder"; return; }
+    expect_eq "owner and mode of the new score folder" "root:games 2775" "$(owner_of "$score") $(mode_of "$score")"
+    expect_eq "owner, mode and size of the new scores.db" "root:games 664 0" \
+        "$(owner_of "$score/scores.db") $(mode_of "$score/scores.db") $(stat -c %s "$score/scores.db")"
+
+    "$OMBRELUX_PROBE" "$score/scores.db" Anna 300 >/dev/null || fail "storing a score failed"
+    sum="$(cksum <"$score/scores.db")"
+    chown 64101:64101 "$score/scores.db"
+    chmod 0644 "$score/scores.db"
+    "$OMBRELUX_SOURCE/scripts/prepare-score-folder" "$data_dir" >"$work/again.log" 2>&1 \
+        || { cat "$work/again.log" >&2; fail "scripts/prepare-score-folder failed on an existing folder"; }
+    expect_eq "owner and mode of a player's scores.db, repaired" "root:games 664" \
+        "$(owner_of "$score/scores.db") $(mode_of "$score/scores.db")"
+    expect_eq "scores.db after the repair" "$sum" "$(cksum <"$score/scores.db")"
+}
+
 # Where the shared scores go must be an absolute folder: an empty or relative
 # one stops the configure step, the install step and the helper.
 case_data_dir_checked() {
