@@ -101,18 +101,28 @@ configure_file(${OMBRELUX_DIST_DIR}/ombrelux.metainfo.xml.in
 install(FILES ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Launcher and desktop entry: dist/install-launcher.cmake fills in the paths of
-# the prefix the install really goes to.
-install(CODE "
+# ombrelux_install_launcher(PROGRAM DESKTOP_TEMPLATE DESKTOP_ID): a launcher
+# <bindir>/PROGRAM that starts <gamedir>/PROGRAM in <sharedir>, and the menu
+# entry <datadir>/applications/DESKTOP_ID.desktop made from DESKTOP_TEMPLATE
+# (which uses @OMBRELUX_DESKTOP_EXEC@ and @OMBRELUX_DESKTOP_PATH@).
+# dist/install-launcher.cmake writes both while installing, with the paths of
+# the prefix the install really goes to. Every program of the game installs
+# its launcher this way.
+function(ombrelux_install_launcher program desktop_template desktop_id)
+  install(CODE "
 set(OMBRELUX_DIST_DIR \"${OMBRELUX_DIST_DIR}\")
 set(OMBRELUX_DIST_OUT \"${OMBRELUX_DIST_OUT}/install\")
-set(OMBRELUX_APP_ID \"${OMBRELUX_APP_ID}\")
+set(OMBRELUX_PROGRAM \"${program}\")
+set(OMBRELUX_DESKTOP_IN \"${desktop_template}\")
+set(OMBRELUX_DESKTOP_ID \"${desktop_id}\")
 set(OMBRELUX_BINDIR \"${OMBRELUX_INSTALL_BINDIR}\")
 set(OMBRELUX_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
 set(OMBRELUX_GAMEDIR \"${OMBRELUX_INSTALL_GAMEDIR}\")
 set(OMBRELUX_SHAREDIR \"${OMBRELUX_INSTALL_SHAREDIR_USED}\")
 include(\"${OMBRELUX_DIST_DIR}/install-launcher.cmake\")
 ")
+endfunction()
+ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_DIR}/ombrelux.desktop.in ${OMBRELUX_APP_ID})
 
 # --- the shared score folder -----------------------------------------------------
 if(OMBRELUX_INSTALL_SCORE_FOLDER)
