@@ -20,7 +20,8 @@ start=$SECONDS
 data=/var/games
 kvimbo="$data/Kvimbo"
 score="$kvimbo/score"
-player=64111
+player=64111      # plays the game, in the group games
+old_player=64112  # whose old game left the score folder behind
 failures=0
 
 say() { echo "60-package: $*"; }
@@ -122,7 +123,7 @@ mkdir -p "$score"
 sqlite3 "$score/scores.db" \
     "create table scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);
      insert into scores (name, score) values ('Vorher', 200);"
-chown -R "$player:$player" "$kvimbo"
+chown -R "$old_player:$old_player" "$kvimbo"
 chmod 0755 "$kvimbo" "$score"
 chmod 0644 "$score/scores.db"
 sum_before="$(cksum <"$score/scores.db")"
