@@ -40,7 +40,9 @@ expect_eq() {
 owner_mode() { stat -c '%U:%G %a' "$1" 2>/dev/null || echo missing; }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root to install a package"
-command -v dpkg >/dev/null && command -v apt-get >/dev/null || skip "needs dpkg and apt-get (a Debian machine)"
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+    skip "needs dpkg and apt-get (a Debian machine)"
+fi
 command -v setpriv >/dev/null || skip "needs setpriv (util-linux)"
 getent group games >/dev/null || skip "there is no group games"
 # installed, config-files, not-installed, ... (empty when dpkg never heard of it)
