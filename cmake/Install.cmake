@@ -1,15 +1,35 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installing Ombrelux for every user of the machine.
+# Installing Ombrelux for every user of the machine. The folders, relative to
+# the prefix, are cache variables, so a package can choose Debian's layout
+# for games and the install rules of further programs can use the same ones:
 #
-#   <prefix>/lib/ombrelux/         the game with ImgData/, Sound/ and fonts/
-#                                  beside it (it reads them from its working folder)
-#   <prefix>/bin/ombrelux          launcher: changes to that folder, starts the game
-#   <prefix>/share/applications/org.ombrelux.Ombrelux.desktop
-#   <prefix>/share/metainfo/org.ombrelux.Ombrelux.metainfo.xml
-#   <prefix>/share/icons/hicolor/64x64/apps/ombrelux.png
-#   <data folder>/Kvimbo/score/    the shared score folder (root:games, 2775) with
-#                                  an empty scores.db (0664); never part of the
-#                                  install manifest, so uninstalling keeps the scores
+#   OMBRELUX_INSTALL_BINDIR    launchers (default bin; Debian's games: games)
+#   OMBRELUX_INSTALL_GAMEDIR   the programs (default lib/ombrelux;
+#                              Debian's games: lib/games/ombrelux)
+#   OMBRELUX_INSTALL_SHAREDIR  ImgData/, Sound/ and fonts/, the game's working
+#                              folder (default: the same as the programs';
+#                              Debian's games: share/games/ombrelux)
+#   OMBRELUX_FONT_LINK         fonts/FreeSans.ttf a link to the system's font
+#                              instead of a copy (a package that depends on
+#                              fonts-freefont-ttf)
+#   OMBRELUX_INSTALL_SCORE_FOLDER
+#                              make the shared score folder while installing
+#                              (a package leaves it to its maintainer scripts)
+#
+# What goes where:
+#
+#   <gamedir>/ombrelux           the game
+#   <gamedir>/ombrelux-score-folder
+#                                makes and repairs the shared score folder
+#   <sharedir>/ImgData, Sound, fonts
+#   <bindir>/ombrelux            launcher: changes to <sharedir>, starts the game
+#   <datadir>/applications/org.ombrelux.Ombrelux.desktop
+#   <datadir>/metainfo/org.ombrelux.Ombrelux.metainfo.xml
+#   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
+#   <mandir>/man6/ombrelux.6     the manual page (German)
+#   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775) with
+#                                an empty scores.db (0664); never part of the
+#                                install manifest, so uninstalling keeps the scores
 #
 # The launcher and the desktop entry are written while installing, so that a
 # prefix given to "cmake --install --prefix" ends up in them. DESTDIR is
@@ -25,50 +45,93 @@ include(GNUInstallDirs)
 
 set(OMBRELUX_APP_ID "org.ombrelux.Ombrelux")
 set(OMBRELUX_RELEASE_DATE "2026-12-15")
+set(OMBRELUX_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}" CACHE STRING
+  "Folder of the launchers, relative to the prefix")
 set(OMBRELUX_INSTALL_GAMEDIR "lib/ombrelux" CACHE STRING
-  "Folder of the game and its pictures, sounds and font, relative to the prefix")
+  "Folder of the programs, relative to the prefix")
+set(OMBRELUX_INSTALL_SHAREDIR "" CACHE STRING
+  "Folder of the pictures, sounds and font, relative to the prefix (empty: the programs' folder)")
+option(OMBRELUX_FONT_LINK "Install the font as a link to the system's FreeSans.ttf" OFF)
+option(OMBRELUX_INSTALL_SCORE_FOLDER "Make the shared score folder while installing" ON)
+if(OMBRELUX_INSTALL_SHAREDIR STREQUAL "")
+  set(OMBRELUX_INSTALL_SHAREDIR_USED "${OMBRELUX_INSTALL_GAMEDIR}")
+else()
+  set(OMBRELUX_INSTALL_SHAREDIR_USED "${OMBRELUX_INSTALL_SHAREDIR}")
+endif()
 
 set(OMBRELUX_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
 set(OMBRELUX_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 
 # --- the game and everything it loads -----------------------------------------
 install(TARGETS ombrelux RUNTIME DESTINATION ${OMBRELUX_INSTALL_GAMEDIR})
+install(PROGRAMS ${OMBRELUX_DIST_DIR}/ombrelux-score-folder
+  DESTINATION ${OMBRELUX_INSTALL_GAMEDIR})
 # The asset folders are made by the build; a trailing slash copies their contents.
+set(OMBRELUX_ASSET_PATTERNS PATTERN "*.bmp" PATTERN "*.wav")
+if(NOT OMBRELUX_FONT_LINK)
+  list(APPEND OMBRELUX_ASSET_PATTERNS PATTERN "*.ttf")
+endif()
 foreach(folder ImgData Sound fonts)
   install(DIRECTORY ${OMBRELUX_RUN_DIR}/${folder}/
-    DESTINATION ${OMBRELUX_INSTALL_GAMEDIR}/${folder}
+    DESTINATION ${OMBRELUX_INSTALL_SHAREDIR_USED}/${folder}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-    FILES_MATCHING PATTERN "*.bmp" PATTERN "*.wav" PATTERN "*.ttf")
+    FILES_MATCHING ${OMBRELUX_ASSET_PATTERNS})
 endforeach()
+if(OMBRELUX_FONT_LINK)
+  # The same path the build copied the font from.
+  install(CODE "
+file(CREATE_LINK \"${OMBRELUX_FREESANS}\"
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${OMBRELUX_INSTALL_SHAREDIR_USED}/fonts/FreeSans.ttf\" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES
+  \"\${CMAKE_INSTALL_PREFIX}/${OMBRELUX_INSTALL_SHAREDIR_USED}/fonts/FreeSans.ttf\")
+")
+endif()
 
 # --- menu entry, icon, metainfo -------------------------------------------------
 install(FILES ${OMBRELUX_RUN_DIR}/icon/ombrelux.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+
+configure_file(${OMBRELUX_DIST_DIR}/ombrelux.6.in ${OMBRELUX_DIST_OUT}/ombrelux.6 @ONLY)
+install(FILES ${OMBRELUX_DIST_OUT}/ombrelux.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 configure_file(${OMBRELUX_DIST_DIR}/ombrelux.metainfo.xml.in
   ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Launcher and desktop entry: dist/install-launcher.cmake fills in the paths of
-# the prefix the install really goes to.
-install(CODE "
+# ombrelux_install_launcher(PROGRAM DESKTOP_TEMPLATE DESKTOP_ID): a launcher
+# <bindir>/PROGRAM that starts <gamedir>/PROGRAM in <sharedir>, and the menu
+# entry <datadir>/applications/DESKTOP_ID.desktop made from DESKTOP_TEMPLATE
+# (which uses @OMBRELUX_DESKTOP_EXEC@ and @OMBRELUX_DESKTOP_PATH@).
+# dist/install-launcher.cmake writes both while installing, with the paths of
+# the prefix the install really goes to. Every program of the game installs
+# its launcher this way.
+function(ombrelux_install_launcher program desktop_template desktop_id)
+  install(CODE "
 set(OMBRELUX_DIST_DIR \"${OMBRELUX_DIST_DIR}\")
 set(OMBRELUX_DIST_OUT \"${OMBRELUX_DIST_OUT}/install\")
-set(OMBRELUX_APP_ID \"${OMBRELUX_APP_ID}\")
-set(OMBRELUX_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(OMBRELUX_PROGRAM \"${program}\")
+set(OMBRELUX_DESKTOP_IN \"${desktop_template}\")
+set(OMBRELUX_DESKTOP_ID \"${desktop_id}\")
+set(OMBRELUX_BINDIR \"${OMBRELUX_INSTALL_BINDIR}\")
 set(OMBRELUX_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
 set(OMBRELUX_GAMEDIR \"${OMBRELUX_INSTALL_GAMEDIR}\")
+set(OMBRELUX_SHAREDIR \"${OMBRELUX_INSTALL_SHAREDIR_USED}\")
 include(\"${OMBRELUX_DIST_DIR}/install-launcher.cmake\")
 ")
+endfunction()
+ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_DIR}/ombrelux.desktop.in ${OMBRELUX_APP_ID})
 
 # --- the shared score folder -----------------------------------------------------
-install(CODE "
+if(OMBRELUX_INSTALL_SCORE_FOLDER)
+  install(CODE "
 set(OMBRELUX_DATA_DIR \"${OMBRELUX_DATA_DIR}\")
+set(OMBRELUX_DIST_DIR \"${OMBRELUX_DIST_DIR}\")
 include(\"${OMBRELUX_DIST_DIR}/prepare-score-folder.cmake\")
 ")
+endif()
 
 # --- uninstall: removes what the last install listed, never the scores ------------
 configure_file(${OMBRELUX_DIST_DIR}/uninstall.cmake.in
@@ -79,3 +142,6 @@ if(NOT TARGET uninstall)
     COMMENT "Removing the installed files of Ombrelux (the scores stay)"
     VERBATIM)
 endif()
+
+# --- the Lernstand report beside the game ------------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/InstallReport.cmake)

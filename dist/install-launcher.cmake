@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs while installing (see cmake/Install.cmake): writes the launcher
-# <bindir>/ombrelux and the desktop entry for the prefix the install really
-# goes to, and installs both. file(INSTALL) adds DESTDIR and lists the files
-# in the install manifest.
+# Runs while installing (see ombrelux_install_launcher in cmake/Install.cmake):
+# writes the launcher <bindir>/<program> and the program's desktop entry for
+# the prefix the install really goes to, and installs both. file(INSTALL)
+# adds DESTDIR and lists the files in the install manifest.
 #
-# Expects OMBRELUX_DIST_DIR, OMBRELUX_DIST_OUT, OMBRELUX_APP_ID,
-# OMBRELUX_BINDIR, OMBRELUX_DATADIR and OMBRELUX_GAMEDIR (relative to the
-# prefix or absolute).
+# Expects OMBRELUX_DIST_DIR, OMBRELUX_DIST_OUT, OMBRELUX_PROGRAM (the file
+# name of the program and of its launcher), OMBRELUX_DESKTOP_IN (the desktop
+# entry's template), OMBRELUX_DESKTOP_ID, OMBRELUX_BINDIR, OMBRELUX_DATADIR,
+# OMBRELUX_GAMEDIR (the programs) and OMBRELUX_SHAREDIR (pictures, sounds and
+# font: the working folder), each folder relative to the prefix or absolute.
 
-foreach(kind BINDIR DATADIR GAMEDIR)
+foreach(kind BINDIR DATADIR GAMEDIR SHAREDIR)
   if(IS_ABSOLUTE "${OMBRELUX_${kind}}")
     set(full_${kind} "${OMBRELUX_${kind}}")
   else()
@@ -22,19 +24,27 @@ function(shell_quote out text)
   string(REPLACE "'" "'\\''" text "${text}")
   set(${out} "'${text}'" PARENT_SCOPE)
 endfunction()
-if(IS_ABSOLUTE "${OMBRELUX_BINDIR}" OR IS_ABSOLUTE "${OMBRELUX_GAMEDIR}")
-  shell_quote(OMBRELUX_LAUNCH_FOLDER "${full_GAMEDIR}")
-else()
-  file(RELATIVE_PATH relative "${full_BINDIR}" "${full_GAMEDIR}")
-  shell_quote(quoted "${relative}")
-  set(OMBRELUX_LAUNCH_FOLDER "\"$(dirname -- \"$launcher\")\"/${quoted}")
-endif()
-configure_file("${OMBRELUX_DIST_DIR}/ombrelux.sh.in" "${OMBRELUX_DIST_OUT}/ombrelux" @ONLY)
+# launch_path(OUT KIND): shell text for the folder of KIND as the launcher
+# sees it.
+function(launch_path out kind)
+  if(IS_ABSOLUTE "${OMBRELUX_BINDIR}" OR IS_ABSOLUTE "${OMBRELUX_${kind}}")
+    shell_quote(quoted "${full_${kind}}")
+    set(${out} "${quoted}" PARENT_SCOPE)
+  else()
+    file(RELATIVE_PATH relative "${full_BINDIR}" "${full_${kind}}")
+    shell_quote(quoted "${relative}")
+    set(${out} "\"$(dirname -- \"$launcher\")\"/${quoted}" PARENT_SCOPE)
+  endif()
+endfunction()
+launch_path(OMBRELUX_LAUNCH_GAME GAMEDIR)
+launch_path(OMBRELUX_LAUNCH_FOLDER SHAREDIR)
+shell_quote(OMBRELUX_LAUNCH_PROGRAM "${OMBRELUX_PROGRAM}")
+configure_file("${OMBRELUX_DIST_DIR}/ombrelux.sh.in" "${OMBRELUX_DIST_OUT}/${OMBRELUX_PROGRAM}" @ONLY)
 
 # Exec= of the desktop entry: the launcher's absolute path, quoted when it
 # holds anything but plain path characters, with '%' doubled (field codes)
 # and every backslash doubled once more for the desktop file's string rules.
-set(exec "${full_BINDIR}/ombrelux")
+set(exec "${full_BINDIR}/${OMBRELUX_PROGRAM}")
 if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
   string(REPLACE "\\" "\\\\" exec "${exec}")
   string(REPLACE "\"" "\\\"" exec "${exec}")
@@ -44,16 +54,16 @@ if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
   string(REPLACE "\\" "\\\\" exec "${exec}")
 endif()
 string(REPLACE "%" "%%" OMBRELUX_DESKTOP_EXEC "${exec}")
-# Path= is the game's own folder, where it finds ImgData/, Sound/ and fonts/
-# (a plain string value: only backslashes need escaping).
-string(REPLACE "\\" "\\\\" OMBRELUX_DESKTOP_PATH "${full_GAMEDIR}")
-configure_file("${OMBRELUX_DIST_DIR}/ombrelux.desktop.in"
-  "${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.desktop" @ONLY)
+# Path= is the game's working folder, where it finds ImgData/, Sound/ and
+# fonts/ (a plain string value: only backslashes need escaping).
+string(REPLACE "\\" "\\\\" OMBRELUX_DESKTOP_PATH "${full_SHAREDIR}")
+configure_file("${OMBRELUX_DESKTOP_IN}"
+  "${OMBRELUX_DIST_OUT}/${OMBRELUX_DESKTOP_ID}.desktop" @ONLY)
 
 file(INSTALL DESTINATION "${full_BINDIR}" TYPE PROGRAM
-  FILES "${OMBRELUX_DIST_OUT}/ombrelux")
+  FILES "${OMBRELUX_DIST_OUT}/${OMBRELUX_PROGRAM}")
 file(INSTALL DESTINATION "${full_DATADIR}/applications" TYPE FILE
-  FILES "${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.desktop")
+  FILES "${OMBRELUX_DIST_OUT}/${OMBRELUX_DESKTOP_ID}.desktop")
 
 # Menus pick up the new icon at once when the icon theme keeps a cache.
 set(hicolor "$ENV{DESTDIR}${full_DATADIR}/icons/hicolor")

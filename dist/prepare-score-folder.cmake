@@ -1,21 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs while installing (see cmake/Install.cmake), and through
 # scripts/prepare-score-folder for a build run in place: prepares the
-# machine-wide score folder that every player shares:
+# machine-wide score folder that every player shares with
+# dist/ombrelux-score-folder:
 #
 #   <data folder>/Kvimbo/score   root:games, 2775 (group-writable, set-group-ID,
 #                                so SQLite's journal files stay in the group)
-#   .../scores.db                root:games, 0664, made empty when missing
+#   .../scores.db                root:games, 0664, made empty when missing;
+#                                an existing one (and its journal files) keeps
+#                                every byte and gets its owner and mode back
 #
-# Existing scores are never touched. Below DESTDIR (packaging, tests) the
-# folders are made there; the owner is only set when installing as root.
+# Below DESTDIR (packaging, tests) the folders are made there; the owner is
+# only set when installing as root.
 #
-# Expects OMBRELUX_DATA_DIR (absolute).
+# Expects OMBRELUX_DATA_DIR (absolute) and OMBRELUX_DIST_DIR.
 
-set(group games)
+if(NOT OMBRELUX_DATA_DIR MATCHES "^/")
+  message(FATAL_ERROR "The data folder must be absolute, got '${OMBRELUX_DATA_DIR}'")
+endif()
 set(data "$ENV{DESTDIR}${OMBRELUX_DATA_DIR}")
 set(score "${data}/Kvimbo/score")
-set(database "${score}/scores.db")
 
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(as_root FALSE)
@@ -25,7 +29,7 @@ endif()
 
 if(NOT as_root AND "$ENV{DESTDIR}" STREQUAL "")
   # Only root can hand the folder to the group games.
-  if(EXISTS "${database}")
+  if(EXISTS "${score}/scores.db")
     message(STATUS "Score folder kept: ${score}")
   else()
     message(WARNING "The shared score folder ${score} is missing and only root can "
@@ -35,38 +39,12 @@ if(NOT as_root AND "$ENV{DESTDIR}" STREQUAL "")
   return()
 endif()
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result ERROR_VARIABLE error)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "Preparing the score folder failed: ${command}\n${error}")
-  endif()
-endfunction()
-
-set(owner "")
-if(as_root)
-  execute_process(COMMAND getent group ${group} RESULT_VARIABLE missing OUTPUT_QUIET)
-  if(missing EQUAL 0)
-    set(owner root:${group})
-  else()
-    message(WARNING "There is no group ${group}: ${score} stays with root, "
-      "and only root can store scores.")
-  endif()
+set(group games)
+if(NOT as_root)
+  set(group -)
 endif()
-
-run(mkdir -p "${score}")
-foreach(folder "${data}/Kvimbo" "${score}")
-  if(owner)
-    run(chown ${owner} "${folder}")
-  endif()
-  run(chmod 2775 "${folder}")
-endforeach()
-
-if(NOT EXISTS "${database}")
-  file(TOUCH "${database}")
-  if(owner)
-    run(chown ${owner} "${database}")
-  endif()
-  run(chmod 0664 "${database}")
+execute_process(COMMAND perl "${OMBRELUX_DIST_DIR}/ombrelux-score-folder" "${data}" ${group}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Preparing the score folder ${score} failed")
 endif()
-message(STATUS "Score folder ready: ${score}")

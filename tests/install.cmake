@@ -11,6 +11,7 @@ if(TARGET ombrelux_assets)
   set(OMBRELUX_INSTALL_TEST ${CMAKE_CURRENT_SOURCE_DIR}/install/install_test.sh)
   set(OMBRELUX_INSTALL_STAGE ${CMAKE_CURRENT_BINARY_DIR}/install-stage)
   set(OMBRELUX_INSTALL_ENV
+    "OMBRELUX_SOURCE=${CMAKE_SOURCE_DIR}"
     "OMBRELUX_BUILD=${CMAKE_BINARY_DIR}"
     "OMBRELUX_STAGE=${OMBRELUX_INSTALL_STAGE}"
     "OMBRELUX_DATA=${OMBRELUX_DATA_DIR}"
@@ -30,6 +31,9 @@ if(TARGET ombrelux_assets)
     unstage:cleanup
     odd_prefix:own     # a prefix with blanks and quote characters
     reinstall:own      # installing again keeps every stored score
+    score_repair:own   # a player's scores.db and journals get root:games 0664 back, links lead nowhere
+    prepare_script:own # scripts/prepare-score-folder makes and repairs the folder too
+    data_dir_checked:own # an empty or relative data folder stops configure and install
     uninstall:own      # removes the game, keeps the scores
     shared_scores:own) # two players in games share the table, others cannot write
   foreach(entry ${OMBRELUX_INSTALL_CASES})

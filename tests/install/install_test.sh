@@ -6,8 +6,8 @@
 # what was expected and what was found; the case fails when one did.
 #
 # Usage: install_test.sh CASE
-# Environment (set by CTest): OMBRELUX_BUILD, OMBRELUX_STAGE, OMBRELUX_DATA,
-# OMBRELUX_APP_ID, OMBRELUX_VERSION, OMBRELUX_PROBE.
+# Environment (set by CTest): OMBRELUX_SOURCE, OMBRELUX_BUILD, OMBRELUX_STAGE,
+# OMBRELUX_DATA, OMBRELUX_APP_ID, OMBRELUX_VERSION, OMBRELUX_PROBE.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -uo pipefail
 
@@ -137,6 +137,9 @@ case_layout() {
     local game file name
     game="$(game_dir "$stage")"
     [ -x "$game/ombrelux" ] || fail "the game $game/ombrelux is not executable"
+    [ -x "$game/ombrelux-score-folder" ] || fail "the score folder helper $game/ombrelux-score-folder is not executable"
+    cmp -s "$OMBRELUX_SOURCE/dist/ombrelux-score-folder" "$game/ombrelux-score-folder" \
+        || fail "expected $game/ombrelux-score-folder to be a copy of dist/ombrelux-score-folder"
     expect_eq "the game's first bytes" "7f454c46" "$(od -An -tx1 -N4 "$game/ombrelux" | tr -d ' \n')"
 
     # Everything the game loads lies beside it, as the build made it.
@@ -159,6 +162,17 @@ case_layout() {
     [ -x "$launcher" ] || fail "the launcher $launcher is not executable"
     expect_eq "the launcher's first line" "#!/bin/sh" "$(head -n 1 "$launcher")"
     sh -n "$launcher" || fail "the launcher is not a valid shell script"
+
+    # The manual page, read as man reads it, without a warning.
+    local page="$stage$prefix/share/man/man6/ombrelux.6" warnings
+    expect_file "$page"
+    if command -v man >/dev/null; then
+        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
+        expect_eq "warnings of man on ombrelux.6" "" "$warnings"
+    fi
+    grep -q "^\.TH OMBRELUX 6 " "$page" || fail "ombrelux.6: expected a .TH line for section 6"
+    grep -q "$data/Kvimbo/score/scores.db" "$page" || fail "ombrelux.6: expected the score file $data/Kvimbo/score/scores.db"
+    grep -q "adduser" "$page" || fail "ombrelux.6: expected how a player joins the group games"
 
     local icon="$stage$prefix/share/icons/hicolor/64x64/apps/ombrelux.png"
     expect_file "$icon"
@@ -233,6 +247,9 @@ case_metainfo() {
     expect_eq "release version of the build" "1.0.2.0" "$OMBRELUX_VERSION"
     sed -n 's|.*<release [^>]*date="\([^"]*\)".*|\1|p' "$info" | grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' \
         || fail "the release has no date"
+
+    expect_eq "project licence" "GPL-3.0-or-later AND CC-BY-SA-4.0" \
+        "$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' "$info")"
 
     local launchable
     launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$info")"
@@ -310,6 +327,118 @@ case_reinstall() {
     expect_eq "scores.db after installing again" "$sum" "$(cksum <"$score/scores.db")"
     expect_eq "mode of scores.db after installing again" "664" "$(mode_of "$score/scores.db")"
     expect_eq "mode of the score folder, repaired" "2775" "$(mode_of "$score")"
+}
+
+# An existing scores.db that a player's game once made (the player's, 0644)
+# and its journal files get root:games and 0664 back, byte for byte the same;
+# a link or a second hard link in the score folder leads nowhere.
+case_score_repair() {
+    make_work
+    local dest="$work/stage" score sum outside="$work/outside" player=""
+    staged_install "$dest" || return
+    score="$(score_dir "$dest")"
+    "$OMBRELUX_PROBE" "$score/scores.db" Anna 300 >/dev/null || fail "storing a score failed"
+    sum="$(cksum <"$score/scores.db")"
+    for file in journal wal shm; do
+        printf '%s' "$file" >"$score/scores.db-$file"
+        chmod 0600 "$score/scores.db-$file"
+    done
+    chmod 0644 "$score/scores.db"
+    chmod 00755 "$score" "$(dirname "$score")"
+    [ "$(id -u)" -eq 0 ] && player=64101:64101 &&
+        chown "$player" "$score/scores.db" "$score/scores.db-journal" "$score" "$(dirname "$score")"
+
+    # Files outside the score folder, reached through a link and a hard link.
+    mkdir "$outside"
+    printf 'linked' >"$outside/linked"
+    printf 'hard' >"$outside/hard"
+    chmod 0600 "$outside/linked" "$outside/hard"
+    rm "$score/scores.db-wal"
+    ln -s "$outside/linked" "$score/scores.db-wal"
+    rm "$score/scores.db-shm"
+    ln "$outside/hard" "$score/scores.db-shm"
+
+    staged_install "$dest" || return
+    expect_eq "scores.db after the repair" "$sum" "$(cksum <"$score/scores.db")"
+    for path in "$score/scores.db" "$score/scores.db-journal"; do
+        expect_eq "mode of $(basename "$path"), repaired" "664" "$(mode_of "$path")"
+    done
+    expect_eq "the journal after the repair" "journal" "$(cat "$score/scores.db-journal")"
+    for folder in "$score" "$(dirname "$score")"; do
+        expect_eq "mode of $folder, repaired" "2775" "$(mode_of "$folder")"
+    done
+    if [ -n "$player" ]; then
+        for path in "$score/scores.db" "$score/scores.db-journal" "$score" "$(dirname "$score")"; do
+            expect_eq "owner of $path, repaired" "root:games" "$(owner_of "$path")"
+        done
+    fi
+    for file in linked hard; do
+        expect_eq "mode of a file outside the score folder" "600" "$(mode_of "$outside/$file")"
+        expect_eq "owner of a file outside the score folder" "$(id -un):$(id -gn)" "$(owner_of "$outside/$file")"
+    done
+    grep -q "left alone: .*scores.db-wal" "$dest.log" || fail "expected the link scores.db-wal to be reported as left alone, got: $(cat "$dest.log")"
+    grep -q "left alone: .*scores.db-shm" "$dest.log" || fail "expected the hard link scores.db-shm to be reported as left alone, got: $(cat "$dest.log")"
+
+    # The score folder itself swapped for a link: the install stops and the
+    # folder the link points to keeps its mode.
+    mv "$score" "$outside/score"
+    chmod 00700 "$outside/score"
+    ln -s "$outside/score" "$score"
+    save_manifest
+    if DESTDIR="$dest" cmake --install "$build" >"$work/link.log" 2>&1; then
+        fail "expected the install to stop at a score folder that is a link, got success"
+    fi
+    restore_manifest
+    grep -q "is not a folder" "$work/link.log" || fail "expected 'is not a folder' for a linked score folder, got: $(cat "$work/link.log")"
+    expect_eq "mode of the folder behind the link" "700" "$(mode_of "$outside/score")"
+}
+
+# scripts/prepare-score-folder, for a game run from its build folder, makes
+# the folder and repairs a scores.db a player's game made, as the install does.
+case_prepare_script() {
+    [ "$(id -u)" -eq 0 ] || skip "needs root (the script would ask sudo)"
+    make_work
+    local data_dir="$work/data" score sum
+    score="$data_dir/Kvimbo/score"
+    "$OMBRELUX_SOURCE/scripts/prepare-score-folder" "$data_dir" >"$work/first.log" 2>&1 \
+        || { cat "$work/first.log" >&2; fail "scripts/prepare-score-folder failed on a new folder"; return; }
+    expect_eq "owner and mode of the new score folder" "root:games 2775" "$(owner_of "$score") $(mode_of "$score")"
+    expect_eq "owner, mode and size of the new scores.db" "root:games 664 0" \
+        "$(owner_of "$score/scores.db") $(mode_of "$score/scores.db") $(stat -c %s "$score/scores.db")"
+
+    "$OMBRELUX_PROBE" "$score/scores.db" Anna 300 >/dev/null || fail "storing a score failed"
+    sum="$(cksum <"$score/scores.db")"
+    chown 64101:64101 "$score/scores.db"
+    chmod 0644 "$score/scores.db"
+    "$OMBRELUX_SOURCE/scripts/prepare-score-folder" "$data_dir" >"$work/again.log" 2>&1 \
+        || { cat "$work/again.log" >&2; fail "scripts/prepare-score-folder failed on an existing folder"; }
+    expect_eq "owner and mode of a player's scores.db, repaired" "root:games 664" \
+        "$(owner_of "$score/scores.db") $(mode_of "$score/scores.db")"
+    expect_eq "scores.db after the repair" "$sum" "$(cksum <"$score/scores.db")"
+}
+
+# Where the shared scores go must be an absolute folder: an empty or relative
+# one stops the configure step, the install step and the helper.
+case_data_dir_checked() {
+    make_work
+    local value status out
+    for value in "" "var/games" "./data"; do
+        out="$(cmake -S "$OMBRELUX_SOURCE" -B "$work/configure" -DOMBRELUX_DATA_DIR="$value" 2>&1)"
+        status=$?
+        [ "$status" -ne 0 ] || fail "configure with OMBRELUX_DATA_DIR='$value': expected a failure, got success"
+        grep -q "OMBRELUX_DATA_DIR must be an absolute folder" <<<"$out" \
+            || fail "configure with OMBRELUX_DATA_DIR='$value': expected the message about an absolute folder, got: $out"
+        rm -rf "$work/configure"
+
+        (cd "$work" && cmake -DOMBRELUX_DATA_DIR="$value" -DOMBRELUX_DIST_DIR="$OMBRELUX_SOURCE/dist" \
+            -P "$OMBRELUX_SOURCE/dist/prepare-score-folder.cmake" >"$work/prepare.log" 2>&1) \
+            && fail "prepare-score-folder.cmake with '$value': expected a failure, got success"
+        (cd "$work" && perl "$OMBRELUX_SOURCE/dist/ombrelux-score-folder" "$value" - >"$work/helper.log" 2>&1) \
+            && fail "ombrelux-score-folder with '$value': expected a failure, got success"
+        grep -q "must be an absolute path" "$work/helper.log" \
+            || fail "ombrelux-score-folder with '$value': expected the message about an absolute path, got: $(cat "$work/helper.log")"
+    done
+    expect_eq "files made in the working folder" "" "$(cd "$work" && find . -mindepth 1 ! -name '*.log')"
 }
 
 case_uninstall() {

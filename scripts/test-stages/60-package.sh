@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian package, end to end, on this machine: builds the .deb from a
+# clean copy of the tree (scripts/package), checks it with lintian, installs
+# it with apt-get over a score folder a player's old game left behind,
+# checks the files, the menu entry, the metainfo and the repaired score
+# folder, runs the package's own smoke test, plays one game to the end as a
+# player of the group games, started the way the menu starts it, removes the
+# package (the scores stay) and purges it (the score folder goes).
+#
+# It needs root, dpkg and apt-get, and says plainly when it skips. It leaves
+# the machine as it was: an existing /var/games/Kvimbo is copied aside first
+# and put back at the end, and the same Debian packages are installed
+# afterwards as before. It skips when the package ombrelux is installed
+# already (someone uses it).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$(pwd)"
+start=$SECONDS
+data=/var/games
+kvimbo="$data/Kvimbo"
+score="$kvimbo/score"
+player=64111      # plays the game, in the group games
+old_player=64112  # whose old game left the score folder behind
+failures=0
+
+say() { echo "60-package: $*"; }
+skip() {
+    say "SKIPPED: $*"
+    exit 0
+}
+fail() {
+    echo "60-package: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# expect_eq WHAT EXPECTED GOT
+expect_eq() {
+    [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+owner_mode() { stat -c '%U:%G %a' "$1" 2>/dev/null || echo missing; }
+
+[ "$(id -u)" -eq 0 ] || skip "needs root to install a package"
+if ! command -v dpkg >/dev/null || ! command -v apt-get >/dev/null; then
+    skip "needs dpkg and apt-get (a Debian machine)"
+fi
+command -v setpriv >/dev/null || skip "needs setpriv (util-linux)"
+getent group games >/dev/null || skip "there is no group games"
+# installed, config-files, not-installed, ... (empty when dpkg never heard of it)
+package_state() { dpkg-query -W -f='${db:Status-Status}' ombrelux 2>/dev/null || true; }
+case "$(package_state)" in
+"" | not-installed) ;;
+*) skip "the package ombrelux is on this machine ($(package_state)); its players' game stays untouched" ;;
+esac
+
+source scripts/lib.sh
+install_packages scripts/packages-build.txt scripts/packages-package.txt scripts/packages-test.txt
+packages_before="$(dpkg-query -W -f='${Package} ${Version} ${Status}\n' | sort)"
+
+work="$(mktemp -d /var/tmp/ombrelux-package-test.XXXXXX)"
+chmod 0755 "$work"
+had_data=0
+[ -d "$data" ] && had_data=1
+had_kvimbo=0
+if [ -e "$kvimbo" ] || [ -L "$kvimbo" ]; then
+    had_kvimbo=1
+    cp -a "$kvimbo" "$work/Kvimbo"
+    say "the machine's $kvimbo is kept in $work/Kvimbo until the end"
+fi
+
+restore() {
+    local status=$?
+    trap - EXIT INT TERM
+    if [ -n "$(package_state)" ] && [ "$(package_state)" != not-installed ]; then
+        env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ombrelux >/dev/null 2>&1 || dpkg --purge ombrelux || true
+    fi
+    rm -rf "$kvimbo"
+    if [ "$had_kvimbo" -eq 1 ]; then
+        cp -a "$work/Kvimbo" "$kvimbo" && rm -rf "$work/Kvimbo"
+    fi
+    if [ "$had_data" -eq 0 ] && [ -d "$data" ]; then
+        rmdir "$data" 2>/dev/null || true
+    fi
+    if [ -d "$work/Kvimbo" ]; then
+        echo "60-package: could not put $kvimbo back; the copy stays in $work/Kvimbo" >&2
+        status=1
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+trap restore EXIT
+trap 'exit 130' INT TERM
+
+# --- build ------------------------------------------------------------------------
+step=$SECONDS
+scripts/package "$work/out" >"$work/package.log" 2>&1 || {
+    tail -n 40 "$work/package.log" >&2
+    fail "scripts/package failed"
+    exit 1
+}
+deb="$(tail -n 1 "$work/package.log")"
+version="$(sed -n '1s/^ombrelux (\([^)]*\)).*/\1/p' debian/changelog)"
+expect_eq "the package's file" "ombrelux_${version}_$(dpkg --print-architecture).deb" "$(basename "$deb")"
+expect_eq "the package's version" "1.0.2.0-1" "$version"
+if grep -E '(^|[^-])warning:' "$work/package.log" | grep -v '^dpkg-' | grep -q .; then
+    fail "the build warns: $(grep -E '(^|[^-])warning:' "$work/package.log" | head -n 5)"
+fi
+say "built $(basename "$deb") in $((SECONDS - step)) s"
+
+# --- lintian ----------------------------------------------------------------------
+lintian_out="$(lintian --display-info --fail-on error,warning "$deb" 2>&1)" || fail "lintian fails the package: $lintian_out"
+if grep -qE '^(E|W):' <<<"$lintian_out"; then
+    fail "lintian: expected no error and no warning, got: $(grep -E '^(E|W):' <<<"$lintian_out")"
+fi
+say "lintian: $(grep -cE '^[EWIP]:' <<<"$lintian_out" || true) remark(s), no error, no warning"
+grep -E '^[IP]:' <<<"$lintian_out" | sed 's/^/    /' || true
+
+contents="$(dpkg-deb -c "$deb")"
+grep -qE '^-..s|^-.....s' <<<"$contents" && fail "the package holds a set-user-ID or set-group-ID file"
+grep -q '/var/games' <<<"$contents" && fail "the package ships files below /var/games (the maintainer scripts make the score folder)"
+
+# --- a score folder an old game of one player left behind ------------------------
+rm -rf "$kvimbo"
+mkdir -p "$score"
+sqlite3 "$score/scores.db" \
+    "create table scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);
+     insert into scores (name, score) values ('Vorher', 200);"
+chown -R "$old_player:$old_player" "$kvimbo"
+chmod 0755 "$kvimbo" "$score"
+chmod 0644 "$score/scores.db"
+sum_before="$(cksum <"$score/scores.db")"
+
+# --- install ----------------------------------------------------------------------
+step=$SECONDS
+env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "apt-get install $deb failed"; exit 1; }
+say "installed in $((SECONDS - step)) s"
+
+for program in /usr/games/ombrelux /usr/lib/games/ombrelux/ombrelux /usr/lib/games/ombrelux/ombrelux-score-folder; do
+    [ -x "$program" ] || fail "expected the program $program, got none"
+done
+for folder in ImgData Sound; do
+    [ -n "$(ls -A "/usr/share/games/ombrelux/$folder" 2>/dev/null)" ] || fail "expected files in /usr/share/games/ombrelux/$folder, got none"
+done
+font=/usr/share/games/ombrelux/fonts/FreeSans.ttf
+[ -L "$font" ] || fail "expected $font to be a link to the system's font, got $(stat -c %F "$font" 2>/dev/null || echo nothing)"
+expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.ttf" "$(readlink -f "$font")"
+[ -f /usr/share/man/man6/ombrelux.6.gz ] || fail "expected the manual page ombrelux(6), got none"
+entry=/usr/share/applications/org.ombrelux.Ombrelux.desktop
+report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate $entry: $report"
+grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
+expect_eq "Exec of the menu entry" "/usr/games/ombrelux" "$(sed -n 's/^Exec=//p' "$entry")"
+expect_eq "Path of the menu entry" "/usr/share/games/ombrelux" "$(sed -n 's/^Path=//p' "$entry")"
+report="$(appstreamcli validate --no-net /usr/share/metainfo/org.ombrelux.Ombrelux.metainfo.xml 2>&1)" ||
+    fail "appstreamcli validate: $report"
+grep -qE '^(E|W):' <<<"$report" && fail "appstreamcli validate complains: $report"
+
+# The old folder and table are the group's again, every score kept.
+for folder in "$kvimbo" "$score"; do
+    expect_eq "owner and mode of $folder after installing" "root:games 2775" "$(owner_mode "$folder")"
+done
+expect_eq "owner and mode of scores.db after installing" "root:games 664" "$(owner_mode "$score/scores.db")"
+expect_eq "scores.db after installing" "$sum_before" "$(cksum <"$score/scores.db")"
+
+# --- the package's own smoke test, then one game ------------------------------------
+step=$SECONDS
+bash debian/tests/smoke >"$work/smoke.log" 2>&1 || { cat "$work/smoke.log" >&2; fail "debian/tests/smoke failed"; }
+say "smoke test passed in $((SECONDS - step)) s"
+
+step=$SECONDS
+bash tests/package/play_installed.sh "$entry" "$data" "$player" "$root/build-package-artifacts" ||
+    fail "the game of the installed package did not play to the end"
+say "one game played in $((SECONDS - step)) s"
+expect_eq "names in the shared table" "$(printf 'Vorher\nPaket')" \
+    "$(sqlite3 "$score/scores.db" "select name from scores order by id;")"
+expect_eq "the score kept from before" "200" \
+    "$(sqlite3 "$score/scores.db" "select score from scores where name = 'Vorher';")"
+expect_eq "owner and mode of scores.db after the game" "root:games 664" "$(owner_mode "$score/scores.db")"
+expect_eq "files beside scores.db after the game" "" "$(find "$score" -mindepth 1 ! -name scores.db)"
+
+# --- remove: the scores stay; purge: the score folder goes -----------------------------
+sum_played="$(cksum <"$score/scores.db")"
+env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq ombrelux >"$work/remove.log" 2>&1 ||
+    { cat "$work/remove.log" >&2; fail "apt-get remove failed"; }
+[ -e /usr/games/ombrelux ] && fail "expected /usr/games/ombrelux to be gone after removing, it is there"
+[ -e /usr/lib/games/ombrelux ] && fail "expected /usr/lib/games/ombrelux to be gone after removing, it is there"
+expect_eq "scores.db after removing" "$sum_played" "$(cksum <"$score/scores.db" 2>/dev/null)"
+expect_eq "owner and mode of the score folder after removing" "root:games 2775" "$(owner_mode "$score")"
+
+env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ombrelux >"$work/purge.log" 2>&1 ||
+    { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }
+[ -e "$score" ] && fail "expected $score to be gone after purging, it is there"
+[ -e "$kvimbo" ] && fail "expected the empty $kvimbo to be gone after purging, it is there"
+case "$(package_state)" in
+"" | not-installed) ;;
+*) fail "the package's state after purging: expected not-installed, got $(package_state)" ;;
+esac
+
+packages_after="$(dpkg-query -W -f='${Package} ${Version} ${Status}\n' | sort)"
+expect_eq "Debian packages changed by the test" "" "$(diff <(echo "$packages_before") <(echo "$packages_after") || true)"
+
+if [ "$failures" -gt 0 ]; then
+    say "$failures check(s) failed after $((SECONDS - start)) s"
+    exit 1
+fi
+say "passed in $((SECONDS - start)) s"
