@@ -202,18 +202,6 @@ std::vector<StoredScore> ReadStoredScores(const std::string& databasePath)
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
 
-void PlayFixture::SetUp()
-{
-    GameFixture::SetUp();
-    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
-}
-
-void PlayFixture::TearDown()
-{
-    SDL_ResetHint(SDL_HINT_POLL_SENTINEL);
-    GameFixture::TearDown();
-}
-
 void PlayFixture::StartGame()
 {
     // Frames of no time: the clock stays on a whole second, so that frame

@@ -76,12 +76,6 @@ std::vector<StoredScore> ReadStoredScores(const std::string& databasePath);
 class PlayFixture : public GameFixture
 {
 protected:
-    // SDL ends each poll cycle with a sentinel event that can stand in the
-    // queue before the test's own input and take a frame of its own; the play
-    // tests count frames, so it is switched off.
-    void SetUp() override;
-    void TearDown() override;
-
     // F5 from the start page, with the frame clock running and standing on a
     // whole second. The apple of the first playing frame is taken away again:
     // the field is empty and spawnTimer is 0.

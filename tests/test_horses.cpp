@@ -30,13 +30,10 @@ protected:
     // apple in it; no new apple comes during the test.
     void StartGame(const char* name = nullptr)
     {
-        // SDL's poll answers "no event" once after every event it hands out
-        // (its sentinel), so each input gets a quiet frame before it.
         Frame();
         if (name != nullptr)
         {
             PushText(name);
-            Frame();
             Frame();
         }
         PushKey(SDL_SCANCODE_F5);
