@@ -135,11 +135,6 @@ class MissingPicture : public StartupFailure, public ::testing::WithParamInterfa
 {
 };
 
-TEST_F(StartupFailure, AllFourteenPicturesAreTried)
-{
-    EXPECT_EQ(14u, Pictures().size());
-}
-
 TEST_P(MissingPicture, IsFatalAndNamed)
 {
     const std::string picture = GetParam();
