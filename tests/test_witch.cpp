@@ -23,6 +23,17 @@ constexpr Uint32 RED = 0xFF0000u;
 
 // ---------------------------------------------------------------- eye phases
 
+// What the run starts with, read while the program starts, before any test
+// has changed it (both are constants until the first blink).
+const float INTERVAL_AT_START = blinkInterval;
+const bool STEP_UP_AT_START = blinkStepUp;
+
+TEST(WitchSchedule, TheRunStartsWithThreeAndAHalfSecondsAndAStepDown)
+{
+    EXPECT_EQ(3.5f, INTERVAL_AT_START);
+    EXPECT_FALSE(STEP_UP_AT_START) << "the first change of the interval is a step down";
+}
+
 // The blink schedule lives for the whole run; every test starts it afresh.
 class WitchEyes : public ::testing::Test
 {
