@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The witch: her blinking, her cast after a matching answer, and the lines
 // of her lightning, plotted pixel by pixel.
-#include <cstdlib>
 #include <list>
 #include <set>
 #include <utility>
