@@ -31,8 +31,24 @@ bool CFramework::Init()
     handCursorImage = nullptr;
     arrowCursorImage = nullptr;
 
+    // One event per frame, and an empty queue answers "no event" at once:
+    // SDL would otherwise end every poll cycle with a sentinel event of its
+    // own, which costs a frame of its own after each batch of input. With
+    // the override priority the hint is always taken.
+    SDL_SetHintWithPriority(SDL_HINT_POLL_SENTINEL, "0", SDL_HINT_OVERRIDE);
+
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) == -1)
         return Fail("SDL konnte nicht initialisiert werden!");
+
+    // Without a display SDL falls back to a driver that shows nothing to
+    // anybody; the game would then run unseen until killed. Only a driver
+    // asked for by name (the tests, the benchmark) may do that.
+    if (!VideoDriverChosen() && DriverShowsNothing(SDL_GetCurrentVideoDriver()))
+    {
+        ShowError("kein Bildschirm gefunden", "SDL konnte nicht initialisiert werden!");
+        Shutdown();
+        return false;
+    }
 
     window = SDL_CreateWindow("Ombrelux", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               0, 0, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -69,6 +85,17 @@ bool CFramework::Init()
 
     InitDisplayGeometry();
     return InitCursors() == CURSOR_OK;
+}
+
+bool CFramework::DriverShowsNothing(const char* driver)
+{
+    return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
+bool CFramework::VideoDriverChosen()
+{
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return chosen != nullptr && chosen[0] != '\0';
 }
 
 SDL_Rect CFramework::ComputeStartButton(int desktopWidth, int desktopHeight)

@@ -36,6 +36,12 @@ public:
     // Releases cursors, sound, fonts and SDL; safe to run twice.
     void Shutdown();
 
+    // True for a video driver whose window nobody sees (SDL's offscreen and
+    // dummy drivers), and when there is no driver at all.
+    static bool DriverShowsNothing(const char* driver);
+    // True when the user named a video driver (SDL_VIDEODRIVER).
+    static bool VideoDriverChosen();
+
     // Where the start button (x 560..720, y 522..570 of the 800x600 picture)
     // lies in window pixels on a desktop of the given size.
     static SDL_Rect ComputeStartButton(int desktopWidth, int desktopHeight);

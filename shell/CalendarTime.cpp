@@ -3,7 +3,16 @@
 
 #include <ctime>
 
+static CalendarSource calendarSource = nullptr;
+
 Uint32 CalendarSeconds()
 {
+    if (calendarSource != nullptr)
+        return calendarSource();
     return static_cast<Uint32>(static_cast<Uint64>(std::time(nullptr)) & 0xFFFFFFFFu);
+}
+
+void SetCalendarSource(CalendarSource source)
+{
+    calendarSource = source;
 }

@@ -11,6 +11,7 @@
 #include "platform/CPlatform.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
+#include "shell/CalendarTime.h"
 
 static std::vector<Mix_Chunk*> playedChunks;
 
@@ -36,6 +37,11 @@ void GameFixture::SetUp()
     test::SetTicks(1000);
     CTimer::SetTickSource(&test::TestTicks);
     CTimer::DestroyInstance();
+    // The calendar stands still unless a test moves it: the same tasks and
+    // points in every run.
+    test::SetCalendarSecond(CALENDAR_START);
+    SetCalendarSource(&test::TestCalendarSecond);
+    std::srand(1);
 
     ASSERT_TRUE(CFramework::GetInstance()->Init());
     game = new CGame();
@@ -63,6 +69,7 @@ void GameFixture::TearDown()
     }
     CTimer::DestroyInstance();
     CTimer::SetTickSource(nullptr);
+    SetCalendarSource(nullptr);
     CPlatform::OverrideDataFolder(nullptr);
     if (!oldDir.empty())
     {
@@ -201,18 +208,6 @@ std::vector<StoredScore> ReadStoredScores(const std::string& databasePath)
 // Helpers of the play tests.
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
-
-void PlayFixture::SetUp()
-{
-    GameFixture::SetUp();
-    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
-}
-
-void PlayFixture::TearDown()
-{
-    SDL_ResetHint(SDL_HINT_POLL_SENTINEL);
-    GameFixture::TearDown();
-}
 
 void PlayFixture::StartGame()
 {

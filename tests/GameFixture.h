@@ -12,7 +12,7 @@
 #include "game/CGame.h"
 
 // A loaded game in a folder of fixture files, under the dummy drivers, with
-// the frame clock in the test's hand and the score database in the fixture's
+// the frame clock and the calendar second in the test's hand and the score database in the fixture's
 // own folder. Frames run one at a time; input goes in through SDL_PushEvent.
 class GameFixture : public ::testing::Test
 {
@@ -33,6 +33,9 @@ protected:
 
     // The effects played since the last call, as chunk names.
     std::vector<std::string> TakeSounds();
+
+    // The calendar second every game test starts at (Sunday, 6 December 2026).
+    static constexpr Uint32 CALENDAR_START = 1796515200u;
 
     std::string dir;
     std::string dataDir;
@@ -76,12 +79,6 @@ std::vector<StoredScore> ReadStoredScores(const std::string& databasePath);
 class PlayFixture : public GameFixture
 {
 protected:
-    // SDL ends each poll cycle with a sentinel event that can stand in the
-    // queue before the test's own input and take a frame of its own; the play
-    // tests count frames, so it is switched off.
-    void SetUp() override;
-    void TearDown() override;
-
     // F5 from the start page, with the frame clock running and standing on a
     // whole second. The apple of the first playing frame is taken away again:
     // the field is empty and spawnTimer is 0.

@@ -201,6 +201,28 @@ Uint32 TestTicks()
     return ticks;
 }
 
+static Uint32 calendarSecond = 0;
+
+void SetCalendarSecond(Uint32 second)
+{
+    calendarSecond = second;
+}
+
+Uint32 TestCalendarSecond()
+{
+    return calendarSecond;
+}
+
+Uint32 CalendarSecondDrawing(int wanted, int modulus, Uint32 from)
+{
+    for (Uint32 second = from;; ++second)
+    {
+        std::srand(second);
+        if (std::rand() % modulus == wanted)
+            return second;
+    }
+}
+
 RunResult RunGame(const std::string& dir, const std::string& extraEnv, int timeoutSeconds)
 {
     const std::string errFile = dir + "/.stderr.txt";

@@ -40,6 +40,15 @@ void SetTicks(Uint32 ms);
 void AdvanceTicks(Uint32 ms);
 Uint32 TestTicks();
 
+// The calendar second of the tests (what the game reseeds its random numbers
+// with), set by the test.
+void SetCalendarSecond(Uint32 second);
+Uint32 TestCalendarSecond();
+// The first second from `from` on whose seed makes the generator's first
+// number come out as wanted modulo modulus: the draw of a reseeding with the
+// calendar second alone.
+Uint32 CalendarSecondDrawing(int wanted, int modulus, Uint32 from = 1);
+
 // Runs the game executable in dir under the dummy drivers, without a display.
 // Returns the exit status (128 + signal when killed by a signal, 124 on time-out).
 struct RunResult

@@ -4,8 +4,8 @@
 // becomes a target of the witch; an answer that matches nothing plays the
 // fail sound and changes nothing else.
 #include <climits>
-#include <cstdlib>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,28 +114,28 @@ TEST_F(Answer, TwoApplesWithTheSameResultAreBothStruck)
     EXPECT_EQ(newer.y, t1.y);
 }
 
+// One strike a second: every step from 100 to 500 points comes up, nothing
+// else does, and the pop-up shows frame 0 for 100 points up to frame 4 for 500.
 TEST_F(Answer, EveryStruckAppleIsWorthAHundredToFiveHundredAndItsPopupShowsIt)
 {
     StartGame();
-    bool seen[5] = {false, false, false, false, false};
-    for (int i = 0; i < 60; ++i)
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i)
     {
+        test::SetCalendarSecond(CALENDAR_START + static_cast<Uint32>(i));
         AddApple(12, 100.0f, 100.0f);
         const int before = game->score;
         game->answer = "12";
-        std::srand(static_cast<unsigned>(i) * 2654435761u);   // a fresh generator state each time
         game->CheckAnswer();
         const int points = game->score - before;
-        ASSERT_TRUE(points >= 100 && points <= 500 && points % 100 == 0) << "points " << points;
-        ASSERT_FALSE(game->popups.empty());
-        EXPECT_EQ((points - 100) / 100, game->popups.back().frame);
-        seen[(points - 100) / 100] = true;
+        ASSERT_TRUE(points == 100 || points == 200 || points == 300 || points == 400 || points == 500)
+            << "points " << points;
+        ASSERT_EQ(1u, game->popups.size());
+        EXPECT_EQ(points / 100 - 1, game->popups.back().frame) << "points " << points;
+        seen.insert(points);
         game->popups.clear();
     }
-    int kinds = 0;
-    for (bool s : seen)
-        kinds += s ? 1 : 0;
-    EXPECT_GE(kinds, 2) << "every apple draws its own points";
+    EXPECT_EQ((std::set<int>{100, 200, 300, 400, 500}), seen);
 }
 
 TEST_F(Answer, WrongAnswerPlaysFailAndChangesNothingElse)
@@ -209,7 +209,7 @@ TEST_F(Answer, AnAppleThatFellOutIsStruckWhenItMatchesAndIgnoredOtherwise)
     EXPECT_EQ(30, game->apples.front().result);
     ASSERT_EQ(1u, game->popups.size());
     EXPECT_EQ(590.0f, game->popups.front().y);
-    EXPECT_GE(game->score, 100);
+    EXPECT_EQ(100 * game->popups.front().frame + 100, game->score);
     EXPECT_EQ(std::vector<std::string>{"success"}, TakeSounds());
 }
 
@@ -243,8 +243,8 @@ TEST_F(Answer, SpaceStrikesWhileTheHelpIsOpen)
     Frames(4);
     EXPECT_TRUE(game->helpVisible);
     EXPECT_TRUE(game->apples.empty());
-    EXPECT_EQ(1u, game->popups.size());
-    EXPECT_GE(game->score, 100);
+    ASSERT_EQ(1u, game->popups.size());
+    EXPECT_EQ(100 * game->popups.front().frame + 100, game->score);
     EXPECT_EQ(std::vector<std::string>{"success"}, TakeSounds());
 }
 

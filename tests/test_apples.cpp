@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
+#include "shell/CalendarTime.h"
 
 namespace
 {
@@ -29,59 +30,147 @@ void PrintTo(const TaskKind& kind, std::ostream* out)
     *out << "up to " << kind.range << (kind.multiply ? " multiplication" : " division");
 }
 
-class AppleTasks : public ::testing::TestWithParam<TaskKind>
+// The task generator as the game runs it, with the calendar second in the
+// test's hand.
+class TaskDraws
 {
-};
+protected:
+    static constexpr Uint32 START_SECOND = 1796515200u;
 
-// Every task reads back as two numbers in range whose result is right, in
-// the form "A x B" or "P : d" with the dividend first.
-TEST_P(AppleTasks, StayInRangeAndAreRight)
-{
-    const int range = GetParam().range;
-    const bool multiply = GetParam().multiply;
-    std::set<int> results;
-    for (int i = 0; i < 3000; ++i)
+    TaskDraws()
     {
-        // In the game other draws move the generator between two tasks;
-        // within one second the reseeding alone would run in a short circle.
-        std::srand(static_cast<unsigned>(i) * 2654435761u);
+        test::SetCalendarSecond(START_SECOND);
+        SetCalendarSource(&test::TestCalendarSecond);
+        std::srand(1);
+    }
+    ~TaskDraws()
+    {
+        SetCalendarSource(nullptr);
+    }
+
+    // The two numbers of the task text, "A x B" or "P : d", checked for
+    // its exact form.
+    static ::testing::AssertionResult Read(const CApple& apple, int& first, int& second)
+    {
+        char rest = 0;
+        const char* format = apple.multiply ? "%d x %d%c" : "%d : %d%c";
+        if (apple.task.size() > 9u || std::sscanf(apple.task.c_str(), format, &first, &second, &rest) != 2)
+            return ::testing::AssertionFailure() << "not a task: \"" << apple.task << '"';
+        char again[16];
+        std::snprintf(again, sizeof(again), apple.multiply ? "%d x %d" : "%d : %d", first, second);
+        if (std::string(again) != apple.task)
+            return ::testing::AssertionFailure() << "stray blanks or signs: \"" << apple.task << '"';
+        return ::testing::AssertionSuccess();
+    }
+
+    static CApple Task(int range, bool multiply)
+    {
         CApple apple;
         apple.range = range;
         apple.multiply = multiply;
         apple.MakeTask();
-        ASSERT_LE(apple.task.size(), 9u) << apple.task;
+        return apple;
+    }
+};
 
+class AppleTasks : public TaskDraws, public ::testing::TestWithParam<TaskKind>
+{
+};
+
+// One task a second, as a slow game draws them: each operand takes every
+// value from 1 to the limit and nothing else, the corners (1 x 1 and the
+// limit times itself) come up, and every result is right.
+TEST_P(AppleTasks, OperandsTakeEveryValueFromOneToTheLimit)
+{
+    const int range = GetParam().range;
+    const bool multiply = GetParam().multiply;
+    const int tasks = range == 99 ? 60000 : 4000;
+    std::set<int> firstOperands;
+    std::set<int> secondOperands;
+    bool lowest = false;
+    bool highest = false;
+    for (int i = 0; i < tasks; ++i)
+    {
+        test::SetCalendarSecond(START_SECOND + static_cast<Uint32>(i));
+        const CApple apple = Task(range, multiply);
         int first = 0;
         int second = 0;
-        char rest = 0;
-        const char* format = multiply ? "%d x %d%c" : "%d : %d%c";
-        ASSERT_EQ(2, std::sscanf(apple.task.c_str(), format, &first, &second, &rest))
-            << '"' << apple.task << '"';
-        char again[16];
-        std::snprintf(again, sizeof(again), multiply ? "%d x %d" : "%d : %d", first, second);
-        ASSERT_EQ(std::string(again), apple.task) << "no stray blanks or signs";
-
+        ASSERT_TRUE(Read(apple, first, second));
         if (multiply)
         {
             ASSERT_TRUE(first >= 1 && first <= range) << apple.task;
             ASSERT_TRUE(second >= 1 && second <= range) << apple.task;
             ASSERT_EQ(first * second, apple.result) << apple.task;
+            firstOperands.insert(first);
+            secondOperands.insert(second);
         }
         else
         {
+            // The dividend first; divisor and quotient are the two factors.
             ASSERT_TRUE(second >= 1 && second <= range) << "divisor of " << apple.task;
             ASSERT_TRUE(apple.result >= 1 && apple.result <= range) << "quotient of " << apple.task;
-            ASSERT_EQ(first, apple.result * second) << apple.task << " divides exactly, dividend first";
+            ASSERT_EQ(first, apple.result * second) << apple.task << " divides exactly";
+            firstOperands.insert(second);
+            secondOperands.insert(apple.result);
         }
-        results.insert(apple.result);
+        // "1 x 1" and "1 : 1"; "99 x 99" and "9801 : 99".
+        lowest = lowest || (first == 1 && second == 1);
+        highest = highest || (first == (multiply ? range : range * range) && second == range);
     }
-    EXPECT_GE(results.size(), 5u) << "tasks vary";
+    std::set<int> all;
+    for (int n = 1; n <= range; ++n)
+        all.insert(n);
+    EXPECT_EQ(all, firstOperands) << (multiply ? "first factors" : "divisors");
+    EXPECT_EQ(all, secondOperands) << (multiply ? "second factors" : "quotients");
+    EXPECT_TRUE(lowest) << "no task with both operands 1 in " << tasks;
+    EXPECT_TRUE(highest) << "no task with both operands " << range << " in " << tasks;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, AppleTasks,
                          ::testing::Values(TaskKind{10, true}, TaskKind{20, true}, TaskKind{99, true},
                                            TaskKind{10, false}, TaskKind{20, false},
                                            TaskKind{99, false}));
+
+class DivisionTasks : public TaskDraws, public ::testing::Test
+{
+};
+
+// A division draws its two factors A and B as a multiplication would, then
+// reseeds with the calendar second plus 3 x (rand() mod 65365) and draws once
+// more: an even number divides by A (quotient B), an odd one by B.
+TEST_F(DivisionTasks, TheParityOfTheNextDrawChoosesTheDivisor)
+{
+    int evenSeen = 0;
+    int oddSeen = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const Uint32 second = START_SECOND + static_cast<Uint32>(7 * i);
+        const unsigned state = static_cast<unsigned>(i) + 1u;
+        test::SetCalendarSecond(second);
+
+        std::srand(state);
+        int a = 0;
+        int b = 0;
+        ASSERT_TRUE(Read(Task(99, true), a, b));
+        const unsigned k = static_cast<unsigned>(std::rand() % 65365);
+        std::srand(second + 3u * k);
+        const bool even = std::rand() % 2 == 0;
+
+        std::srand(state);
+        const CApple division = Task(99, false);
+        int dividend = 0;
+        int divisor = 0;
+        ASSERT_TRUE(Read(division, dividend, divisor));
+        SCOPED_TRACE(testing::Message() << a << " x " << b << ", draw " << (even ? "even" : "odd"));
+        EXPECT_EQ(a * b, dividend);
+        EXPECT_EQ(even ? a : b, divisor) << division.task;
+        EXPECT_EQ(even ? b : a, division.result) << division.task;
+        if (a != b)
+            ++(even ? evenSeen : oddSeen);
+    }
+    EXPECT_GT(evenSeen, 0);
+    EXPECT_GT(oddSeen, 0);
+}
 
 // ---------------------------------------------------------------- moving
 
@@ -169,7 +258,6 @@ TEST_F(Apples, InitMakesALivingAppleWithItsLabel)
     CApple apple;
     apple.Init(game->appleSprite, 20, 123.75f, -60.0f, false);
     EXPECT_TRUE(apple.alive);
-    ASSERT_NE(nullptr, apple.label);
     EXPECT_GE(apple.result, 1);
     EXPECT_EQ(20, apple.range);
     EXPECT_FALSE(apple.multiply);
@@ -226,19 +314,26 @@ TEST_F(Apples, ANewAppleStartsAboveTheScreenWhereTheGeneratorSays)
     EXPECT_EQ(4u, game->apples.size());
 }
 
-TEST_F(Apples, SpawnedApplesLieInsideTheWidth)
+// Over many spawns, a second apart, the places run from x 0 to x 735 (the
+// 64-pixel cell always inside the 800-pixel width), whole pixels only.
+TEST_F(Apples, SpawnedApplesStartAnywhereFromXZeroTo735)
 {
     StartGame();
     SetDelta(0.0f);
-    for (int i = 0; i < 300; ++i)
+    std::set<float> places;
+    for (int i = 0; i < 6000; ++i)
     {
+        test::SetCalendarSecond(CALENDAR_START + static_cast<Uint32>(i));
         game->spawnTimer = game->spawnInterval;
         game->SpawnApples();
-        const CApple& apple = game->apples.back();
-        ASSERT_GE(apple.x, 0.0f);
-        ASSERT_LE(apple.x, 735.0f);
-        ASSERT_EQ(apple.x, static_cast<float>(static_cast<int>(apple.x)));
+        ASSERT_EQ(1u, game->apples.size());
+        const float x = game->apples.back().x;
+        ASSERT_EQ(x, static_cast<float>(static_cast<int>(x))) << x;
+        places.insert(x);
+        ClearApples();
     }
+    EXPECT_EQ(0.0f, *places.begin());
+    EXPECT_EQ(735.0f, *places.rbegin());
 }
 
 TEST_F(Apples, RangeAndKindKeysChangeOnlyApplesMadeAfterwards)

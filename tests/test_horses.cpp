@@ -30,13 +30,10 @@ protected:
     // apple in it; no new apple comes during the test.
     void StartGame(const char* name = nullptr)
     {
-        // SDL's poll answers "no event" once after every event it hands out
-        // (its sentinel), so each input gets a quiet frame before it.
         Frame();
         if (name != nullptr)
         {
             PushText(name);
-            Frame();
             Frame();
         }
         PushKey(SDL_SCANCODE_F5);
@@ -199,7 +196,7 @@ TEST_F(Horses, CatchApplesThatCrossTheLineOverTheirBodies)
         if (caught)
         {
             const CPopup& popup = game->popups.front();
-            EXPECT_EQ(CPopup::HIT_FRAME, popup.frame);
+            EXPECT_EQ(5, popup.frame) << "the mark of an apple that reached a horse";
             EXPECT_EQ(static_cast<int>(c.x), popup.rect.x);
             // The pop-up starts where the apple was and sinks in its first frame.
             EXPECT_GE(popup.y, c.y);
@@ -269,8 +266,8 @@ TEST_F(Horses, ApplesCaughtTogetherPlayOneBoingAndLeaveAPopUpEach)
         EXPECT_EQ(c.rightHits, Right().hits);
         EXPECT_EQ(std::vector<std::string>{"boing"}, TakeSounds());
         ASSERT_EQ(2u, game->popups.size());
-        EXPECT_EQ(CPopup::HIT_FRAME, game->popups.front().frame);
-        EXPECT_EQ(CPopup::HIT_FRAME, game->popups.back().frame);
+        EXPECT_EQ(5, game->popups.front().frame);
+        EXPECT_EQ(5, game->popups.back().frame);
         EXPECT_EQ(static_cast<int>(c.firstX), game->popups.front().rect.x);
         EXPECT_EQ(static_cast<int>(c.secondX), game->popups.back().rect.x);
     }
@@ -295,7 +292,7 @@ TEST_F(Horses, AHorseThatIsOutStillCatchesAndTheOtherPlaysOn)
     EXPECT_EQ(3, Left().hits);
     EXPECT_EQ(std::vector<std::string>{"boing"}, TakeSounds());
     ASSERT_EQ(1u, game->popups.size());
-    EXPECT_EQ(CPopup::HIT_FRAME, game->popups.front().frame);
+    EXPECT_EQ(5, game->popups.front().frame);
 
     // One horse out, the other with two hits: the game goes on.
     HitHorse(Right(), 2);

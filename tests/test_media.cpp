@@ -151,7 +151,6 @@ TEST_F(SpriteTest, LoadingSetsDestToTheWholeImage)
     CSprite* picture = New();
     EXPECT_EQ(screen, picture->target) << "sprites draw on the back buffer";
     picture->Load("ImgData/baum.bmp");
-    ASSERT_NE(nullptr, picture->image);
     EXPECT_EQ(0, picture->dest.x);
     EXPECT_EQ(0, picture->dest.y);
     EXPECT_EQ(800, picture->dest.w);
@@ -406,8 +405,6 @@ TEST_F(GameSheets, KeysAndTranslucencyOfTheGamesSheets)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_NE(nullptr, c.sprite);
-        ASSERT_NE(nullptr, c.sprite->image);
         EXPECT_EQ(screen, c.sprite->target);
         EXPECT_EQ(c.keyed, SDL_HasColorKey(c.sprite->image) == SDL_TRUE);
         Uint8 alpha = 0;

@@ -164,12 +164,10 @@ std::string TenDigits(int score)
 class Screens : public GameFixture
 {
 protected:
-    // SDL's poll answers "no event" once after every event it hands out, so
-    // each key gets a quiet frame after it.
+    // One key, handled in the frame that follows.
     void Press(SDL_Scancode key)
     {
         PushKey(key);
-        Frame();
         Frame();
     }
 

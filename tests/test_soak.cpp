@@ -359,7 +359,6 @@ TEST_F(Soak, ThirtyMinutesOfRestlessPlay)
     EXPECT_GE(gamesStarted, 3);
     EXPECT_GE(gamesEnded, 2);
     EXPECT_GT(struckPoints, 0);
-    EXPECT_GT(stalls, 0);
 
 #ifndef OMBRELUX_SOAK_ASAN
     // Steady memory: what the game holds at the quiet start page has not

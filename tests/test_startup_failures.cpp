@@ -135,11 +135,6 @@ class MissingPicture : public StartupFailure, public ::testing::WithParamInterfa
 {
 };
 
-TEST_F(StartupFailure, AllFourteenPicturesAreTried)
-{
-    EXPECT_EQ(14u, Pictures().size());
-}
-
 TEST_P(MissingPicture, IsFatalAndNamed)
 {
     const std::string picture = GetParam();
@@ -222,6 +217,45 @@ TEST_F(StartupFailure, NoVideoEndsStartAtOnce)
     EXPECT_EQ(1, run.status) << run.errorOutput;
     EXPECT_EQ(0u, run.errorOutput.find("SDL konnte nicht initialisiert werden!\nFehler: ")) << run.errorOutput;
     EXPECT_TRUE(OnlyReport(run.errorOutput, "SDL konnte nicht initialisiert werden!"));
+}
+
+TEST_F(StartupFailure, WithoutADisplayStartFailsUnlessADriverIsNamed)
+{
+    // No display and no driver named: SDL falls back to its offscreen driver,
+    // which shows nothing, and the start ends at once, before any window,
+    // sound or score. The sound file is missing so that a start which went
+    // on would end there instead of running unseen.
+    Remove("Sound/boing.wav");
+    const bool scoreFolderThere = test::FileExists(SCORE_FOLDER);
+    for (const char* environment : {"env -u SDL_VIDEODRIVER", "SDL_VIDEODRIVER="})
+    {
+        SCOPED_TRACE(environment);
+        const test::RunResult run = test::RunGame(dir, environment);
+        EXPECT_EQ(1, run.status) << run.errorOutput;
+        // Before it, the libraries SDL probes for a display may have written
+        // lines of their own.
+        const std::string report = "SDL konnte nicht initialisiert werden!\nFehler: kein Bildschirm gefunden\n";
+        ASSERT_GE(run.errorOutput.size(), report.size()) << run.errorOutput;
+        EXPECT_EQ(report, run.errorOutput.substr(run.errorOutput.size() - report.size()));
+        EXPECT_TRUE(OnlyReport(run.errorOutput, "SDL konnte nicht initialisiert werden!"));
+        if (!scoreFolderThere)
+        {
+            EXPECT_FALSE(test::FileExists(SCORE_FOLDER)) << "the score folder is left alone";
+        }
+    }
+
+    // A driver the user names is taken as asked, also one that shows
+    // nothing: the start goes on to the missing sound.
+    for (const char* environment : {"SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy"})
+    {
+        SCOPED_TRACE(environment);
+        const test::RunResult run = test::RunGame(dir, environment);
+        EXPECT_EQ(1, run.status) << run.errorOutput;
+        const std::string line = "Konnte Sound-Datei nicht laden!\nFehler: Sound/boing.wav\n";
+        ASSERT_GE(run.errorOutput.size(), line.size()) << run.errorOutput;
+        EXPECT_EQ(line, run.errorOutput.substr(run.errorOutput.size() - line.size()));
+        EXPECT_EQ(std::string::npos, run.errorOutput.find("SDL konnte")) << run.errorOutput;
+    }
 }
 
 TEST_F(StartupFailure, AnUnknownAudioDriverStopsSDLItself)

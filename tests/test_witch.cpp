@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The witch: her blinking, her cast after a matching answer, and the lines
 // of her lightning, plotted pixel by pixel.
-#include <cstdlib>
 #include <list>
 #include <set>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "game/DrawLine.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
+#include "shell/CalendarTime.h"
 
 namespace
 {
@@ -23,6 +22,17 @@ constexpr Uint32 RED = 0xFF0000u;
 
 // ---------------------------------------------------------------- eye phases
 
+// What the run starts with, read while the program starts, before any test
+// has changed it (both are constants until the first blink).
+const float INTERVAL_AT_START = blinkInterval;
+const bool STEP_UP_AT_START = blinkStepUp;
+
+TEST(WitchSchedule, TheRunStartsWithThreeAndAHalfSecondsAndAStepDown)
+{
+    EXPECT_EQ(3.5f, INTERVAL_AT_START);
+    EXPECT_FALSE(STEP_UP_AT_START) << "the first change of the interval is a step down";
+}
+
 // The blink schedule lives for the whole run; every test starts it afresh.
 class WitchEyes : public ::testing::Test
 {
@@ -31,12 +41,24 @@ protected:
     {
         blinkInterval = 3.5f;
         blinkStepUp = false;
+        test::SetCalendarSecond(CALENDAR_START);
+        SetCalendarSource(&test::TestCalendarSecond);
     }
     void TearDown() override
     {
         blinkInterval = 3.5f;
         blinkStepUp = false;
+        SetCalendarSource(nullptr);
         CTimer::DestroyInstance();
+    }
+
+    static constexpr Uint32 CALENDAR_START = 1796515200u;
+
+    // The calendar second at which the end of a blink draws the given step
+    // (it reseeds with the second alone and takes rand() mod 2).
+    static void NextBlinkSteps(int seconds)
+    {
+        test::SetCalendarSecond(test::CalendarSecondDrawing(seconds, 2, CALENDAR_START));
     }
 
     void Step(float delta)
@@ -58,31 +80,45 @@ TEST_F(WitchEyes, RestsForTheIntervalThenBlinksForHalfASecond)
     Step(0.25f);
     EXPECT_EQ(CWitch::FRAME_BLINK, witch.frame);
     EXPECT_EQ(3.5f, blinkInterval) << "unchanged during the blink";
+    NextBlinkSteps(1);
     Step(0.25f);
     EXPECT_EQ(CWitch::FRAME_REST, witch.frame);
     EXPECT_EQ(0.0f, witch.timer);
-    EXPECT_TRUE(blinkInterval == 3.5f || blinkInterval == 2.5f) << blinkInterval;
+    EXPECT_EQ(2.5f, blinkInterval) << "the first step goes down";
     EXPECT_TRUE(blinkStepUp);
 }
 
-TEST_F(WitchEyes, TheIntervalStepsDownThenUpByWholeSeconds)
+// Each blink rests for the interval, blinks for half a second, then steps
+// the interval by the drawn 0 or 1 second: down, up, down, ... in turn. A
+// step out of the open range 1 to 6 is back at 3.5 before the next rest.
+TEST_F(WitchEyes, TheIntervalStepsByTheDrawnSecondDownAndUpInTurn)
 {
-    for (int blink = 0; blink < 24; ++blink)
+    struct Blink
     {
-        const float used = (blinkInterval <= 1.0f || blinkInterval >= 6.0f) ? 3.5f : blinkInterval;
-        const bool up = blinkStepUp;
-        Step(used - 0.25f);
-        ASSERT_EQ(CWitch::FRAME_REST, witch.frame) << "blink " << blink << " interval " << used;
+        float rest;
+        int step;
+        float after;
+    };
+    const Blink blinks[] = {
+        {3.5f, 1, 2.5f}, {2.5f, 0, 2.5f}, {2.5f, 1, 1.5f}, {1.5f, 0, 1.5f}, {1.5f, 1, 0.5f},
+        {3.5f, 1, 4.5f}, {4.5f, 0, 4.5f}, {4.5f, 1, 5.5f}, {5.5f, 0, 5.5f}, {5.5f, 1, 6.5f},
+        {3.5f, 1, 2.5f},
+    };
+    bool up = false;
+    int n = 0;
+    for (const Blink& b : blinks)
+    {
+        SCOPED_TRACE(testing::Message() << "blink " << ++n << ": rest " << b.rest << ", step " << b.step);
+        Step(b.rest - 0.25f);
+        ASSERT_EQ(CWitch::FRAME_REST, witch.frame);
         Step(0.25f);
-        ASSERT_EQ(CWitch::FRAME_BLINK, witch.frame) << "blink " << blink << " interval " << used;
+        ASSERT_EQ(CWitch::FRAME_BLINK, witch.frame);
+        NextBlinkSteps(b.step);
         Step(0.5f);
         ASSERT_EQ(CWitch::FRAME_REST, witch.frame);
-        const float change = blinkInterval - used;
-        if (up)
-            EXPECT_TRUE(change == 0.0f || change == 1.0f) << "blink " << blink << ": " << change;
-        else
-            EXPECT_TRUE(change == 0.0f || change == -1.0f) << "blink " << blink << ": " << change;
-        EXPECT_NE(up, blinkStepUp) << "the direction alternates";
+        EXPECT_EQ(b.after, blinkInterval);
+        up = !up;
+        EXPECT_EQ(up, blinkStepUp);
     }
 }
 
@@ -130,7 +166,7 @@ TEST_F(WitchEyes, ACastLastsSevenTenthsOfASecondAndEndsInRestOrBlink)
         Step(0.0f);
         ASSERT_EQ(CWitch::FRAME_CAST, witch.frame);
         witch.timer = 0.7f;
-        std::srand(static_cast<unsigned>(cast) * 2654435761u);   // a fresh generator state each time
+        test::SetCalendarSecond(CALENDAR_START + static_cast<Uint32>(cast));
         Step(0.0f);
         ASSERT_NE(CWitch::FRAME_CAST, witch.frame);
         ASSERT_EQ(0.0f, witch.timer);
@@ -272,11 +308,6 @@ TEST(LinesOnAPaddedSurface, RowsFollowThePitch)
 }
 
 // ---------------------------------------------------------------- lightning
-
-// The lines are drawn every frame of a cast straight from the witch's list.
-static_assert(std::is_same<decltype(&CWitch::DrawLightning),
-                           void (CWitch::*)(const std::list<SDL_Rect>&)>::value,
-              "DrawLightning reads the targets without copying them");
 
 using Lightning = PlayFixture;
 

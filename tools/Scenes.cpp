@@ -14,6 +14,7 @@
 #include "scores/CDBConnection.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
+#include "shell/CalendarTime.h"
 
 namespace fs = std::filesystem;
 
@@ -107,10 +108,19 @@ Uint32 Ticks()
     return ticks;
 }
 
+// A calendar second that never moves: the tasks, places and points of the
+// scenes come out the same in every run, and so do their pictures.
+static Uint32 StillCalendar()
+{
+    return 1796515200u;
+}
+
 bool StartGame(CGame& game)
 {
     CTimer::SetTickSource(&Ticks);
     CTimer::DestroyInstance();
+    SetCalendarSource(&StillCalendar);
+    std::srand(1);
     if (!CFramework::GetInstance()->Init())
     {
         CFramework::GetInstance()->Shutdown();
@@ -131,6 +141,7 @@ void StopGame(CGame& game)
     CFramework::DestroyInstance();
     CTimer::DestroyInstance();
     CTimer::SetTickSource(nullptr);
+    SetCalendarSource(nullptr);
 }
 
 void InsertSampleScores()

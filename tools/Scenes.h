@@ -47,7 +47,8 @@ void SetTicks(Uint32 ms);
 void AdvanceTicks(Uint32 ms);
 Uint32 Ticks();
 
-// CFramework::Init, the tick source, CGame::Load, and an empty event queue.
+// CFramework::Init, the tick source, a calendar second that stands still,
+// CGame::Load, and an empty event queue.
 // False when the framework did not start (already reported).
 bool StartGame(CGame& game);
 // CGame::Unload and CFramework::Shutdown.
