@@ -136,7 +136,8 @@ env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/install
     { cat "$work/install.log" >&2; fail "apt-get install $deb failed"; exit 1; }
 say "installed in $((SECONDS - step)) s"
 
-for program in /usr/games/ombrelux /usr/lib/games/ombrelux/ombrelux /usr/lib/games/ombrelux/ombrelux-score-folder; do
+for program in /usr/games/ombrelux /usr/games/ombrelux-report /usr/lib/games/ombrelux/ombrelux \
+    /usr/lib/games/ombrelux/ombrelux-score-folder; do
     [ -x "$program" ] || fail "expected the program $program, got none"
 done
 for folder in ImgData Sound; do
@@ -145,7 +146,13 @@ done
 font=/usr/share/games/ombrelux/fonts/FreeSans.ttf
 [ -L "$font" ] || fail "expected $font to be a link to the system's font, got $(stat -c %F "$font" 2>/dev/null || echo nothing)"
 expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.ttf" "$(readlink -f "$font")"
-[ -f /usr/share/man/man6/ombrelux.6.gz ] || fail "expected the manual page ombrelux(6), got none"
+for page in ombrelux ombrelux-report; do
+    [ -f "/usr/share/man/man6/$page.6.gz" ] || fail "expected the manual page $page(6), got none"
+done
+report_entry=/usr/share/applications/org.ombrelux.OmbreluxReport.desktop
+report="$(desktop-file-validate "$report_entry" 2>&1)" || fail "desktop-file-validate $report_entry: $report"
+grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
+expect_eq "Exec of the report's menu entry" "/usr/games/ombrelux-report" "$(sed -n 's/^Exec=//p' "$report_entry")"
 entry=/usr/share/applications/org.ombrelux.Ombrelux.desktop
 report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate $entry: $report"
 grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
@@ -177,6 +184,16 @@ expect_eq "the score kept from before" "200" \
     "$(sqlite3 "$score/scores.db" "select score from scores where name = 'Vorher';")"
 expect_eq "owner and mode of scores.db after the game" "root:games 664" "$(owner_mode "$score/scores.db")"
 expect_eq "files beside scores.db after the game" "" "$(find "$score" -mindepth 1 ! -name scores.db)"
+
+# The game's learning record, read by the installed report as the player.
+chmod a+rwx "$work"
+setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut -d: -f3)" \
+    /usr/games/ombrelux-report --name Paket --output "$work/lernstand.html" >"$work/report.log" 2>&1 ||
+    fail "the installed ombrelux-report failed: $(cat "$work/report.log")"
+grep -q 'data-name="Paket"' "$work/lernstand.html" 2>/dev/null ||
+    fail "expected the player's section on the Lernstand page, got none"
+expect_eq "the recorded game" "Paket|gameover" \
+    "$(sqlite3 "$score/scores.db" "select name, ending from games;")"
 
 # --- remove: the scores stay; purge: the score folder goes -----------------------------
 sum_played="$(cksum <"$score/scores.db")"

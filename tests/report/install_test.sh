@@ -3,7 +3,7 @@
 # Installing the Lernstand report (registered by tests/report_install.cmake):
 # the install component "report" staged with DESTDIR, under the usual prefix
 # and under one with blanks and a quote: the program in the launcher folder
-# runs from anywhere, and the menu entry "Ombrelux Lernstand" is valid and
+# runs from anywhere, its manual page is there, and the menu entry "Ombrelux Lernstand" is valid and
 # starts exactly that program.
 #
 # Usage: install_test.sh BUILD_FOLDER SAMPLE_RECORD
@@ -48,7 +48,8 @@ check_prefix() {
     local entry="$stage$prefix/share/applications/$entry_name"
     [ -x "$program" ] || fail "no program at $program"
     [ -f "$entry" ] || { fail "no menu entry at $entry"; return; }
-    expect_eq "files installed" 2 "$(find "$stage" -type f | wc -l)"
+    [ -f "$stage$prefix/share/man/man6/ombrelux-report.6" ] || fail "no manual page ombrelux-report(6)"
+    expect_eq "files installed" 3 "$(find "$stage" -type f | wc -l)"
 
     # The program needs no working folder of its own.
     (cd / && "$program" --database "$work/scores.db" --output "$work/page-$2.html" >/dev/null) ||
