@@ -245,8 +245,13 @@ TEST_F(StartupFailure, WithoutADisplayStartFailsUnlessADriverIsNamed)
     }
 
     // A driver the user names is taken as asked, also one that shows
-    // nothing: the start goes on to the missing sound.
-    for (const char* environment : {"SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy"})
+    // nothing: the start goes on to the missing sound. (The offscreen
+    // driver's window comes from Mesa's EGL, which keeps blocks of libraries
+    // it has already unloaded when the process ends; a sanitizer build would
+    // report them as leaks of no module at all, so its leak check is off
+    // for that one run.)
+    for (const char* environment : {"SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                     "SDL_VIDEODRIVER=dummy"})
     {
         SCOPED_TRACE(environment);
         const test::RunResult run = test::RunGame(dir, environment);
