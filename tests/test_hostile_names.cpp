@@ -307,7 +307,7 @@ TEST_F(HostileNamesInTheGame, TypedNamesAreStoredOnlyAsLettersDigitsAndBlanks)
         // Back to the start page, whose panel now lists the new name.
         Press(SDL_SCANCODE_F2);
         Frame();
-        EXPECT_NE(nullptr, game->highscorePanel);
+        EXPECT_FALSE(game->highscoreDirty) << "the panel was built anew";
     }
     EXPECT_EQ(schema, Schema(db));
     EXPECT_EQ("ok", Scalar(db, "pragma integrity_check;"));
@@ -324,7 +324,7 @@ TEST_F(HostileNamesInTheGame, HostileRowsInTheFileAreDrawn)
     {
         game->highscoreDirty = true;
         Frame();
-        EXPECT_NE(nullptr, game->highscorePanel);
+        EXPECT_FALSE(game->highscoreDirty) << "the panel was built anew";
         Press(SDL_SCANCODE_F1); // the help overlay draws the panel too
         Frame();
         EXPECT_TRUE(game->helpVisible);

@@ -529,7 +529,7 @@ protected:
         Frames(3);
         EXPECT_EQ(STATE_START, game->state);
         EXPECT_TRUE(game->running);
-        EXPECT_NE(nullptr, game->highscorePanel);
+        EXPECT_FALSE(game->highscoreDirty) << "the panel was built anew";
         return CDBConnection::GetInstance()->rows;
     }
 };

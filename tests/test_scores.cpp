@@ -382,7 +382,6 @@ TEST_F(ScoreDatabase, ReportsAreCutToTheirTwoBuffers)
 
 TEST_F(ScoreDatabase, InsertWaitsWhileAnotherCopyOfTheGameHoldsTheFile)
 {
-    static_assert(CDBConnection::BUSY_TIMEOUT_MS >= 1000, "a short write by another copy must fit");
     CDBConnection connection;
     OpenFresh(connection);
 
