@@ -41,19 +41,9 @@ launch_path(OMBRELUX_LAUNCH_FOLDER SHAREDIR)
 shell_quote(OMBRELUX_LAUNCH_PROGRAM "${OMBRELUX_PROGRAM}")
 configure_file("${OMBRELUX_DIST_DIR}/ombrelux.sh.in" "${OMBRELUX_DIST_OUT}/${OMBRELUX_PROGRAM}" @ONLY)
 
-# Exec= of the desktop entry: the launcher's absolute path, quoted when it
-# holds anything but plain path characters, with '%' doubled (field codes)
-# and every backslash doubled once more for the desktop file's string rules.
-set(exec "${full_BINDIR}/${OMBRELUX_PROGRAM}")
-if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
-  string(REPLACE "\\" "\\\\" exec "${exec}")
-  string(REPLACE "\"" "\\\"" exec "${exec}")
-  string(REPLACE "`" "\\`" exec "${exec}")
-  string(REPLACE "$" "\\$" exec "${exec}")
-  set(exec "\"${exec}\"")
-  string(REPLACE "\\" "\\\\" exec "${exec}")
-endif()
-string(REPLACE "%" "%%" OMBRELUX_DESKTOP_EXEC "${exec}")
+# Exec= of the desktop entry: the launcher's absolute path.
+include("${CMAKE_CURRENT_LIST_DIR}/desktop-exec.cmake")
+desktop_exec(OMBRELUX_DESKTOP_EXEC "${full_BINDIR}/${OMBRELUX_PROGRAM}")
 # Path= is the game's working folder, where it finds ImgData/, Sound/ and
 # fonts/ (a plain string value: only backslashes need escaping).
 string(REPLACE "\\" "\\\\" OMBRELUX_DESKTOP_PATH "${full_SHAREDIR}")

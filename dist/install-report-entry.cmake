@@ -14,20 +14,10 @@ foreach(kind BINDIR DATADIR)
   endif()
 endforeach()
 
-# Exec= is the program's absolute path, quoted when it holds anything but
-# plain path characters, with '%' doubled (field codes) and every backslash
-# doubled once more for the desktop file's string rules. The report needs no
-# working folder, so there is no Path=.
-set(exec "${full_BINDIR}/ombrelux-report")
-if(NOT exec MATCHES "^[A-Za-z0-9/._+,:@-]+$")
-  string(REPLACE "\\" "\\\\" exec "${exec}")
-  string(REPLACE "\"" "\\\"" exec "${exec}")
-  string(REPLACE "`" "\\`" exec "${exec}")
-  string(REPLACE "$" "\\$" exec "${exec}")
-  set(exec "\"${exec}\"")
-  string(REPLACE "\\" "\\\\" exec "${exec}")
-endif()
-string(REPLACE "%" "%%" OMBRELUX_REPORT_EXEC "${exec}")
+# Exec= is the program's absolute path. The report needs no working folder,
+# so there is no Path=.
+include("${CMAKE_CURRENT_LIST_DIR}/desktop-exec.cmake")
+desktop_exec(OMBRELUX_REPORT_EXEC "${full_BINDIR}/ombrelux-report")
 configure_file("${OMBRELUX_DIST_DIR}/ombrelux-report.desktop.in"
   "${OMBRELUX_DIST_OUT}/${OMBRELUX_REPORT_ID}.desktop" @ONLY)
 
