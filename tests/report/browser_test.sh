@@ -15,19 +15,8 @@ set -uo pipefail
 report="$1"
 sample="$2"
 artifacts="$3"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# expect_eq WHAT EXPECTED GOT
-expect_eq() {
-    if [ "$2" != "$3" ]; then
-        fail "$1: expected '$2', got '$3'"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/ombrelux-report-browser.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
