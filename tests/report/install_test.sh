@@ -12,20 +12,10 @@ set -uo pipefail
 
 build="$1"
 sample="$2"
-failures=0
 entry_name=org.ombrelux.OmbreluxReport.desktop
 
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# expect_eq WHAT EXPECTED GOT
-expect_eq() {
-    if [ "$2" != "$3" ]; then
-        fail "$1: expected '$2', got '$3'"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/ombrelux-report-install.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
