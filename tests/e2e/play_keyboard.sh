@@ -61,7 +61,7 @@ keys Return
 wait_for_screen playing 20
 say "next game started"
 
-# F2: back to the start page, the game abandoned (nothing stored for it).
+# F2: back to the start page, the game abandoned (no score stored for it).
 keys F2
 wait_for_screen start 20
 say "back on the start page"
@@ -96,7 +96,7 @@ keys Escape
 wait_for_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "expected exit status 0 after Escape, got $GAME_STATUS"
 
-# One game finished, one stored row: the abandoned game stored nothing.
+# One game finished, one stored row: the abandoned game stored no score.
 count="$(sql "select count(*) from scores where id > $before_id and name = '$STORED_NAME';")"
 [ "$count" -eq 1 ] || fail "expected exactly 1 new row for $STORED_NAME, got $count"
 if grep -q 'Fehler' "$WORK/game.err"; then
