@@ -623,14 +623,11 @@ void CGame::EndGame()
 
 void CGame::BeginRecord()
 {
+    // Name, end, score and ending are filled in when the game ends.
     recording = true;
     playTime = 0.0f;
-    record.name.clear();
     record.started = static_cast<long long>(std::time(nullptr));
-    record.ended = record.started;
-    record.score = 0;
     record.wrongAnswers = 0;
-    record.ending.clear();
     record.outcomes.clear();
     record.outcomes.reserve(RECORD_RESERVE);
 }

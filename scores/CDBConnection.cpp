@@ -10,6 +10,7 @@
 
 #include "scores/LearningRecordSchema.h"
 #include "scores/SanitizeName.h"
+#include "scores/WriteGameRecord.h"
 #include "shell/ShowError.h"
 
 static const char* const CREATE_TABLE =
@@ -196,93 +197,15 @@ bool CDBConnection::StoreRecord(const GameRecord& record)
     return stored;
 }
 
-static const char* const INSERT_GAME =
-    "insert into games(name, started, ended, score, wrongAnswers, ending) values(?,?,?,?,?,?);";
-static const char* const INSERT_OUTCOME =
-    "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
-    " values(?,?,?,?,?,?,?,?);";
-
-static const char* OutcomeName(int kind)
-{
-    switch (kind)
-    {
-    case OUTCOME_ANSWERED:
-        return "answered";
-    case OUTCOME_HORSE:
-        return "horse";
-    default:
-        return "fell";
-    }
-}
-
 // Runs a statement that returns no rows; false on any failure.
 static bool Execute(sqlite3* db, const char* sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Binds the values of one outcome row and steps it; the statement is reset
-// for the next row.
-static bool InsertOutcome(sqlite3_stmt* statement, sqlite3_int64 game, const TaskOutcome& outcome)
-{
-    const char op[2] = {outcome.op, '\0'};
-    int result = sqlite3_reset(statement);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int64(statement, 1, game);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 2, outcome.lhs);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 3, op, -1, SQLITE_TRANSIENT);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 4, outcome.rhs);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 5, outcome.result);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 6, outcome.range);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 7, OutcomeName(outcome.kind), -1, SQLITE_STATIC);
-    if (result == SQLITE_OK)
-        result = outcome.kind == OUTCOME_ANSWERED ? sqlite3_bind_double(statement, 8, outcome.seconds)
-                                                  : sqlite3_bind_null(statement, 8);
-    return result == SQLITE_OK && sqlite3_step(statement) == SQLITE_DONE;
-}
-
 bool CDBConnection::WriteRecord(const GameRecord& record)
 {
     if (tablesPending && CreateTables(true) != SQLITE_OK)
         return false;
-    if (!Execute(db, "begin immediate;"))
-        return false;
-
-    const std::string name = SanitizeName(record.name);
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, INSERT_GAME, -1, &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int64(statement, 2, record.started);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int64(statement, 3, record.ended);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 4, record.score);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 5, record.wrongAnswers);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 6, record.ending.c_str(), -1, SQLITE_TRANSIENT);
-    bool ok = result == SQLITE_OK && sqlite3_step(statement) == SQLITE_DONE;
-    sqlite3_finalize(statement);
-    statement = nullptr;
-    if (!ok)
-        return false;
-
-    const sqlite3_int64 game = sqlite3_last_insert_rowid(db);
-    ok = sqlite3_prepare_v2(db, INSERT_OUTCOME, -1, &statement, nullptr) == SQLITE_OK;
-    for (const TaskOutcome& outcome : record.outcomes)
-    {
-        if (!ok)
-            break;
-        ok = InsertOutcome(statement, game, outcome);
-    }
-    sqlite3_finalize(statement);
-    return ok && Execute(db, "commit;");
+    return Execute(db, "begin immediate;") && WriteGameRecord(db, record) && Execute(db, "commit;");
 }

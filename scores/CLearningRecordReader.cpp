@@ -96,20 +96,6 @@ bool CLearningRecordReader::HasTable(const char* table, bool& has)
     return ok;
 }
 
-static int OutcomeKind(const unsigned char* text)
-{
-    if (text == nullptr)
-        return -1;
-    const char* kind = reinterpret_cast<const char*>(text);
-    if (std::strcmp(kind, "answered") == 0)
-        return OUTCOME_ANSWERED;
-    if (std::strcmp(kind, "horse") == 0)
-        return OUTCOME_HORSE;
-    if (std::strcmp(kind, "fell") == 0)
-        return OUTCOME_FELL;
-    return -1;
-}
-
 CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vector<RecordedOutcome>& out,
                                                                       const std::string& name)
 {
@@ -134,7 +120,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
         std::string lastName;
         while ((result = sqlite3_step(statement)) == SQLITE_ROW)
         {
-            const int kind = OutcomeKind(sqlite3_column_text(statement, 8));
+            const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, 8)));
             const unsigned char* op = sqlite3_column_text(statement, 4);
             // A row the game cannot have written (an unknown ending or
             // operation) is left out rather than guessed at.

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "scores/LearningRecordSchema.h"
+#include "scores/WriteGameRecord.h"
 
 static const char* const CREATE_SCORES =
     "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
 static const char* const INSERT_SCORE = "insert into scores(name, score) values(?, ?);";
-static const char* const INSERT_GAME =
-    "insert into games(name, started, ended, score, wrongAnswers, ending) values(?, ?, ?, ?, ?, ?);";
-static const char* const INSERT_OUTCOME =
-    "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
-    " values(?, ?, ?, ?, ?, ?, ?, ?);";
 
 static const char* const NAMES[] = {
     "Anna",  "Ben",   "Carla", "David", "Emil",  "Finja", "Greta", "Hannes", "Ida",   "Jonas",
@@ -28,17 +24,13 @@ static const char* const NAMES[] = {
 namespace
 {
 
-// The statements of one write, finalised whatever happens.
-struct Statements
+// The score statement of one write, finalised whatever happens.
+struct ScoreStatement
 {
     sqlite3_stmt* score = nullptr;
-    sqlite3_stmt* game = nullptr;
-    sqlite3_stmt* outcome = nullptr;
-    ~Statements()
+    ~ScoreStatement()
     {
         sqlite3_finalize(score);
-        sqlite3_finalize(game);
-        sqlite3_finalize(outcome);
     }
 };
 
@@ -89,10 +81,8 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
               sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
     {
-        Statements statements;
-        ok = ok && sqlite3_prepare_v2(db, INSERT_SCORE, -1, &statements.score, nullptr) == SQLITE_OK &&
-             sqlite3_prepare_v2(db, INSERT_GAME, -1, &statements.game, nullptr) == SQLITE_OK &&
-             sqlite3_prepare_v2(db, INSERT_OUTCOME, -1, &statements.outcome, nullptr) == SQLITE_OK;
+        ScoreStatement statements;
+        ok = ok && sqlite3_prepare_v2(db, INSERT_SCORE, -1, &statements.score, nullptr) == SQLITE_OK;
 
         std::mt19937 random(seed);
         const int perChild = children > 0 ? outcomes / children : 0;
@@ -123,15 +113,12 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
                 const int count = g + 1 == games ? quota : std::min(quota, 15 + static_cast<int>(random() % 31));
                 quota -= count;
 
+                // The game as the game itself would record it.
+                GameRecord record;
+                record.name = name;
+                record.started = started;
+                record.ended = started + 60 + count * 8;
                 int answered = 0;
-                struct Outcome
-                {
-                    Task task;
-                    bool hit;
-                    bool horse;
-                    double seconds;
-                };
-                std::vector<Outcome> apples;
                 for (int i = 0; i < count; ++i)
                 {
                     const Task task = DrawTask(random);
@@ -143,45 +130,20 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
                     const double time = std::clamp(pace * (16.0 - 11.0 * chance) +
                                                        std::normal_distribution<double>(0.0, 2.0)(random),
                                                    1.5, 21.5);
-                    apples.push_back(Outcome{task, hit, random() % 10 < 7, time});
+                    const bool horse = random() % 10 < 7;
+                    const int kind = hit ? OUTCOME_ANSWERED : (horse ? OUTCOME_HORSE : OUTCOME_FELL);
+                    record.outcomes.push_back(TaskOutcome{task.lhs, task.op, task.rhs, task.result, task.range,
+                                                          kind, static_cast<float>(time)});
                     if (hit)
-                    {
                         ++answered;
-                    }
                 }
                 const int score = answered * 300;
                 const bool gameOver = random() % 10 < 8;
+                record.score = score;
+                record.wrongAnswers = static_cast<int>(random() % 4);
+                record.ending = gameOver ? "gameover" : "f2";
+                ok = ok && WriteGameRecord(db, record);
 
-                ok = ok && sqlite3_reset(statements.game) == SQLITE_OK;
-                ok = ok && sqlite3_bind_text(statements.game, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
-                ok = ok && sqlite3_bind_int64(statements.game, 2, started) == SQLITE_OK;
-                ok = ok && sqlite3_bind_int64(statements.game, 3, started + 60 + count * 8) == SQLITE_OK;
-                ok = ok && sqlite3_bind_int(statements.game, 4, score) == SQLITE_OK;
-                ok = ok && sqlite3_bind_int(statements.game, 5, static_cast<int>(random() % 4)) == SQLITE_OK;
-                const char* ending = gameOver ? "gameover" : "f2";
-                ok = ok && sqlite3_bind_text(statements.game, 6, ending, -1, SQLITE_STATIC) == SQLITE_OK;
-                ok = ok && sqlite3_step(statements.game) == SQLITE_DONE;
-                const sqlite3_int64 game = sqlite3_last_insert_rowid(db);
-
-                for (const Outcome& apple : apples)
-                {
-                    if (!ok)
-                        break;
-                    const char op[2] = {apple.task.op, '\0'};
-                    sqlite3_stmt* s = statements.outcome;
-                    ok = ok && sqlite3_reset(s) == SQLITE_OK;
-                    ok = ok && sqlite3_bind_int64(s, 1, game) == SQLITE_OK;
-                    ok = ok && sqlite3_bind_int(s, 2, apple.task.lhs) == SQLITE_OK;
-                    ok = ok && sqlite3_bind_text(s, 3, op, -1, SQLITE_TRANSIENT) == SQLITE_OK;
-                    ok = ok && sqlite3_bind_int(s, 4, apple.task.rhs) == SQLITE_OK;
-                    ok = ok && sqlite3_bind_int(s, 5, apple.task.result) == SQLITE_OK;
-                    ok = ok && sqlite3_bind_int(s, 6, apple.task.range) == SQLITE_OK;
-                    const char* outcome = apple.hit ? "answered" : (apple.horse ? "horse" : "fell");
-                    ok = ok && sqlite3_bind_text(s, 7, outcome, -1, SQLITE_STATIC) == SQLITE_OK;
-                    ok = ok && (apple.hit ? sqlite3_bind_double(s, 8, apple.seconds) : sqlite3_bind_null(s, 8)) ==
-                                   SQLITE_OK;
-                    ok = ok && sqlite3_step(s) == SQLITE_DONE;
-                }
                 if (ok && gameOver)
                 {
                     ok = ok && sqlite3_reset(statements.score) == SQLITE_OK;

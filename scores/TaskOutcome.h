@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstring>
+
 // How an apple left the game. Apples still falling when a game ends are not
 // outcomes at all.
 enum
@@ -25,3 +27,26 @@ struct TaskOutcome
     int kind = OUTCOME_ANSWERED;
     float seconds = 0.0f;
 };
+
+// How the learning record's outcomes table spells a kind, and back (-1 for
+// a spelling it does not know).
+inline const char* OutcomeName(int kind)
+{
+    switch (kind)
+    {
+    case OUTCOME_ANSWERED:
+        return "answered";
+    case OUTCOME_HORSE:
+        return "horse";
+    default:
+        return "fell";
+    }
+}
+
+inline int OutcomeKind(const char* name)
+{
+    for (int kind : {OUTCOME_ANSWERED, OUTCOME_HORSE, OUTCOME_FELL})
+        if (name != nullptr && std::strcmp(name, OutcomeName(kind)) == 0)
+            return kind;
+    return -1;
+}
