@@ -753,6 +753,13 @@ void CGame::BuildHighscorePanel()
         if (highscorePanel != nullptr)
             return;
     }
+    if (connection->queryGaveUp && highscorePanel != nullptr)
+    {
+        // The file held the query up past its deadline: keep the panel shown
+        // so far, and ask again only when the panel has news (a game ended).
+        highscoreDirty = false;
+        return;
+    }
 
     FreeSurface(highscorePanel);
     highscorePanel = CSprite::LoadBitmap("ImgData/highscore.bmp");

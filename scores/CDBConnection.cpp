@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "scores/CStatementDeadline.h"
+#include "scores/CheckDatabaseShape.h"
 #include "scores/LearningRecordSchema.h"
+#include "scores/OpenUntrustedDatabase.h"
 #include "scores/SanitizeName.h"
 #include "scores/WriteGameRecord.h"
+#include "shell/PlainTerminalText.h"
 #include "shell/ShowError.h"
 
 static const char* const CREATE_TABLE =
@@ -25,7 +29,8 @@ static int WaitForOtherCopy(void* user, int attempts)
     return static_cast<CDBConnection*>(user)->OnBusy(attempts);
 }
 
-CDBConnection::CDBConnection() : db(nullptr), queryBusy(false), waitWhenBusy(false), tablesPending(false)
+CDBConnection::CDBConnection()
+    : db(nullptr), queryBusy(false), queryGaveUp(false), waitWhenBusy(false), tablesPending(false)
 {
 }
 
@@ -71,7 +76,7 @@ void CDBConnection::SetUnavailableRow()
 
 bool CDBConnection::Open(const char* path)
 {
-    if (sqlite3_open(path, &db) != SQLITE_OK)
+    if (OpenUntrustedDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK)
     {
         Report(sqlite3_errmsg(db), "SQLite Datenbankfehler");
         if (sqlite3_close(db) == SQLITE_OK)
@@ -80,26 +85,46 @@ bool CDBConnection::Open(const char* path)
     }
 
     // Another copy of the game may be writing the shared file right now.
-    sqlite3_busy_handler(db, WaitForOtherCopy, this);
-    CreateTables(true);
-    return true;
+    if (sqlite3_busy_handler(db, WaitForOtherCopy, this) != SQLITE_OK)
+        Report(sqlite3_errmsg(db), "SQLite Datenbankfehler");
+    CreateTables(true, BUSY_TIMEOUT_MS);
+    return db != nullptr;
 }
 
-int CDBConnection::CreateTables(bool reportFailure)
+int CDBConnection::CreateTables(bool reportFailure, int deadlineMs)
 {
-    char* error = nullptr;
-    int result = sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, &error);
-    tablesPending = result == SQLITE_BUSY;
-    if (result != SQLITE_OK && !tablesPending && reportFailure)
-        Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Datenbanktabelle nicht anlegen");
-    sqlite3_free(error);
-    if (result != SQLITE_OK)
-        return result;
+    int result = SQLITE_OK;
+    bool shapeKnown = false;
+    std::string problem;
+    {
+        CStatementDeadline deadline(db, deadlineMs);
+        char* error = nullptr;
+        result = sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, &error);
+        tablesPending = result == SQLITE_BUSY;
+        if (result != SQLITE_OK && !tablesPending && reportFailure)
+            Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Datenbanktabelle nicht anlegen");
+        sqlite3_free(error);
+        if (result != SQLITE_OK)
+            return result;
 
-    // The learning record's tables; a file that cannot take them (read-only)
-    // still keeps its scores, and storing a record says so when it comes.
-    result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
-    tablesPending = result == SQLITE_BUSY;
+        // The learning record's tables; a file that cannot take them
+        // (read-only) still keeps its scores, and storing a record says so
+        // when it comes.
+        result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
+        tablesPending = result == SQLITE_BUSY;
+        if (tablesPending)
+            return result;
+
+        // Whatever the tables are now, they must be the game's own.
+        shapeKnown = CheckDatabaseShape(db, problem);
+    }
+    if (!shapeKnown)
+    {
+        Report(problem.c_str(), "SQLite Datenbankfehler");
+        sqlite3_close(db);
+        db = nullptr;
+        return SQLITE_ERROR;
+    }
     return result;
 }
 
@@ -109,8 +134,12 @@ bool CDBConnection::InsertScore(std::string name, int score)
         return false;
 
     waitWhenBusy = true;
-    if (tablesPending)
-        CreateTables(true);
+    if (tablesPending && CreateTables(true, BUSY_TIMEOUT_MS) != SQLITE_OK && db == nullptr)
+    {
+        waitWhenBusy = false;
+        return false;
+    }
+    CStatementDeadline deadline(db, BUSY_TIMEOUT_MS);
 
     // The values are bound, never pasted into the statement text.
     const std::string stored = SanitizeName(name);
@@ -149,6 +178,7 @@ std::vector<HighscoreRow> CDBConnection::QueryHighscores()
 {
     rows.clear();
     queryBusy = false;
+    queryGaveUp = false;
     if (db == nullptr)
     {
         SetUnavailableRow();
@@ -158,12 +188,24 @@ std::vector<HighscoreRow> CDBConnection::QueryHighscores()
     // Tables that could not be made at start-up are tried again first. While
     // another program holds the file, the caller keeps what it showed and
     // asks again a little later; nothing waits.
-    if (tablesPending)
-        CreateTables(true);
+    if (tablesPending && CreateTables(true, READ_DEADLINE_MS) != SQLITE_OK && db == nullptr)
+    {
+        SetUnavailableRow();
+        return rows;
+    }
+    CStatementDeadline deadline(db, READ_DEADLINE_MS);
 
     char* error = nullptr;
     const int result = sqlite3_exec(db, SELECT_BEST, CollectRow, this, &error);
-    if (result == SQLITE_BUSY || (result != SQLITE_OK && tablesPending))
+    if (deadline.Expired())
+    {
+        // Whatever holds the query up will still be there in a moment.
+        queryGaveUp = true;
+        Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Highscore nicht ermitteln");
+        sqlite3_free(error);
+        SetUnavailableRow();
+    }
+    else if (result == SQLITE_BUSY || (result != SQLITE_OK && tablesPending))
     {
         queryBusy = true;
         sqlite3_free(error);
@@ -186,10 +228,12 @@ bool CDBConnection::StoreRecord(const GameRecord& record)
     waitWhenBusy = true;
     const bool stored = WriteRecord(record);
     waitWhenBusy = false;
+    if (!stored && db == nullptr)
+        return false;
     if (!stored)
     {
         // One line: the score above was stored (or reported) on its own.
-        std::fprintf(stderr, "Lernstand nicht gespeichert: %s\n", sqlite3_errmsg(db));
+        std::fprintf(stderr, "Lernstand nicht gespeichert: %s\n", PlainTerminalText(sqlite3_errmsg(db)).c_str());
         std::fflush(stderr);
         if (!sqlite3_get_autocommit(db))
             sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
@@ -205,7 +249,8 @@ static bool Execute(sqlite3* db, const char* sql)
 
 bool CDBConnection::WriteRecord(const GameRecord& record)
 {
-    if (tablesPending && CreateTables(true) != SQLITE_OK)
+    if (tablesPending && CreateTables(true, BUSY_TIMEOUT_MS) != SQLITE_OK)
         return false;
+    CStatementDeadline deadline(db, BUSY_TIMEOUT_MS);
     return Execute(db, "begin immediate;") && WriteGameRecord(db, record) && Execute(db, "commit;");
 }

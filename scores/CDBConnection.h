@@ -22,6 +22,12 @@
 // holding the file: the start page must never stall on a lock, so creating the
 // tables and reading the best three give up at once when the file is busy and
 // are tried again later.
+//
+// Every player can write the file, so it is opened as untrusted (no links,
+// no views, no triggers, bounded values) and every statement runs under a
+// deadline: the start page's read gives up after READ_DEADLINE_MS, a write
+// after BUSY_TIMEOUT_MS. A file whose tables do not have the game's shape is
+// reported and closed, and the game goes on without highscores.
 class CDBConnection : public TSingleton<CDBConnection>
 {
 public:
@@ -46,19 +52,26 @@ public:
 
     // How long a write waits for another copy of the game holding the file.
     static constexpr int BUSY_TIMEOUT_MS = 5000;
+    // How long the start page's read may take before it gives up.
+    static constexpr int READ_DEADLINE_MS = 250;
 
     sqlite3* db;
     std::vector<HighscoreRow> rows;
     // True when the last QueryHighscores found the file busy and gave up; its
     // rows are then the unavailable row, and the query is worth repeating.
     bool queryBusy;
+    // True when the last QueryHighscores ran out of time: its rows are the
+    // unavailable row, and asking again soon would only stall once more.
+    bool queryGaveUp;
 
 private:
     void Report(const char* sqliteMessage, const char* reason);
     void SetUnavailableRow();
     // Creates the scores table (and the record's tables) when still missing.
     // Returns the SQLite result; SQLITE_BUSY leaves them for a later call.
-    int CreateTables(bool reportFailure);
+    // A file whose tables do not have the game's shape is reported and
+    // closed (db null), as if it had not opened.
+    int CreateTables(bool reportFailure, int deadlineMs);
     bool WriteRecord(const GameRecord& record);
 
     // Whether a statement may wait for another program (writes only).

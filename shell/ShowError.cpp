@@ -5,12 +5,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "shell/CFramework.h"
+#include "shell/PlainTerminalText.h"
+
+// Library and database text can carry anything out of the score file; the
+// report reaches a terminal only as plain text.
+static std::string Plain(const char* text)
+{
+    return PlainTerminalText(text != nullptr ? text : "");
+}
 
 void FormatError(char* buffer, const char* detail, const char* message)
 {
-    SDL_snprintf(buffer, ERROR_BUFFER_SIZE, "%s\nFehler: %s", message, detail);
+    SDL_snprintf(buffer, ERROR_BUFFER_SIZE, "%s\nFehler: %s", Plain(message).c_str(), Plain(detail).c_str());
 }
 
 void ShowError(const char* detail, const char* message, bool quiet)

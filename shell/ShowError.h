@@ -7,7 +7,9 @@
 // "<message>\nFehler: <detail>", cut to fit a 1024-byte buffer.
 constexpr std::size_t ERROR_BUFFER_SIZE = 1024;
 
-// Formats the report into buffer (ERROR_BUFFER_SIZE bytes).
+// Formats the report into buffer (ERROR_BUFFER_SIZE bytes). Control
+// characters and invalid UTF-8 in message and detail are replaced, so the
+// report is plain text on any terminal.
 void FormatError(char* buffer, const char* detail, const char* message);
 
 // Shows the report in an error box titled "Fehlermeldung" (parented to the

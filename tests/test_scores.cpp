@@ -324,33 +324,27 @@ TEST_F(ScoreDatabase, StoredNamesAreShownWithAtMostTheirFirst19Bytes)
 TEST_F(ScoreDatabase, QueryFailingAfterTheFirstRowGivesOnlyTheUnavailableRow)
 {
     MakeFolder();
-    // scores is a view whose name column overflows for every score below 800;
-    // walking the index, the first row (900) comes out before the second fails.
-    ExecOnFile(path, "create table raw(name text, score integer);"
-                     "create index raw_score on raw(score);"
-                     "insert into raw values('Ada', 900), ('Ben', 700), ('Cem', 500);"
-                     "create view scores as select case when score < 800 then "
-                     "abs(-9223372036854775808) else name end as name, score from raw;");
+    // The second best name is longer than the game reads; walking the index
+    // on score, the first row (900) comes out before the second fails.
+    ExecOnFile(path, "create table scores(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);"
+                     "create index scoresByScore on scores(score);"
+                     "insert into scores(name, score) values('Ada', 900), (printf('%.*c', 2000000, 'x'), 700),"
+                     " ('Cem', 500);");
     CDBConnection connection;
     StderrCapture openCapture;
     ASSERT_TRUE(connection.Open(path.c_str()));
-    EXPECT_EQ("", openCapture.Stop()) << "the table exists (as a view), nothing to create";
+    EXPECT_EQ("", openCapture.Stop()) << "the table exists, nothing to create";
 
     StderrCapture queryCapture;
     const std::vector<HighscoreRow> rows = connection.QueryHighscores();
-    EXPECT_EQ(Report("integer overflow", "Kann Highscore nicht ermitteln"), queryCapture.Stop());
+    EXPECT_EQ(Report("string or blob too big", "Kann Highscore nicht ermitteln"), queryCapture.Stop());
     ExpectUnavailable(rows);
     ExpectUnavailable(connection.rows);
-
-    StderrCapture insertCapture;
-    EXPECT_FALSE(connection.InsertScore("Dan", 100));
-    EXPECT_EQ(Report("cannot modify scores because it is a view", "Kann Highscore nicht schreiben"),
-              insertCapture.Stop());
 }
 
 TEST_F(ScoreDatabase, ReportsAreCutToTheirTwoBuffers)
 {
-    // A trigger refuses every insert with a message of the given length; the
+    // A named check refuses every insert, and SQLite's message names it; the
     // message goes into a 1024-byte buffer behind "Datenbankfehler: ", and
     // that text with the reason into a second one.
     struct Case
@@ -359,20 +353,21 @@ TEST_F(ScoreDatabase, ReportsAreCutToTheirTwoBuffers)
         std::string report;
     };
     const std::string prefix = "Datenbankfehler: ";
+    const std::string check = "CHECK constraint failed: ";
     const Case cases[] = {
-        {4, Report("xxxx", "Kann Highscore nicht schreiben")},
+        {4, Report(check + "xxxx", "Kann Highscore nicht schreiben")},
         // 1017 bytes of message text: the reason line is cut after "Fehle".
-        {1000, prefix + std::string(1000, 'x') + "\nFehle\n"},
+        {1000 - check.size(), prefix + check + std::string(1000 - check.size(), 'x') + "\nFehle\n"},
         // The first buffer is full (1023 bytes): no room for the reason at all.
-        {2000, prefix + std::string(1023 - prefix.size(), 'x') + "\n"},
+        {2000, prefix + check + std::string(1023 - prefix.size() - check.size(), 'x') + "\n"},
     };
     CDBConnection connection;
     OpenFresh(connection);
     for (const Case& c : cases)
     {
-        Exec(connection.db, "drop trigger if exists refuse; create trigger refuse before insert on "
-                            "scores begin select raise(abort, '" +
-                                std::string(c.length, 'x') + "'); end;");
+        Exec(connection.db, "drop table scores; create table scores(id INTEGER PRIMARY KEY, name TEXT, "
+                            "score INTEGER DEFAULT 0, constraint " +
+                                std::string(c.length, 'x') + " check (score < 0));");
         StderrCapture capture;
         EXPECT_FALSE(connection.InsertScore("Mia", 400));
         EXPECT_EQ(c.report, capture.Stop()) << "message of " << c.length << " bytes";
