@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/CReportCommand.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,14 +13,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "platform/CPlatform.h"
 #include "report/CReportPage.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/SanitizeName.h"
+#include "shell/PlainTerminalText.h"
 
 extern char** environ;
+
+static const char* const OUT_OF_MEMORY =
+    "Zu wenig Speicher für den Lernstand: die Datenbank ist zu groß für diesen Rechner.";
+
+// Messages carry text out of the database and the system; the terminal
+// gets them as plain text.
+static void PrintError(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", PlainTerminalText(message).c_str());
+}
 
 const char* const CReportCommand::HELP =
     "Aufruf: ombrelux-report [--output DATEI] [--name NAME] [--database DATEI]\n"
@@ -103,31 +116,33 @@ std::string CReportCommand::DefaultDatabase()
     return CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
 }
 
-int CReportCommand::MakePage(const std::string& database, const std::string& name, std::time_t now,
-                             std::string& html, std::string& error)
+// MakePage without the guard against running out of memory.
+static int BuildPage(const std::string& database, const std::string& name, std::time_t now, std::string& html,
+                     std::string& error)
 {
     CReportPage page(now, database);
     CLearningRecordReader reader;
     if (reader.Open(database) != CLearningRecordReader::READ_OK)
     {
         error = reader.error;
-        return STATUS_FAILED;
+        return CReportCommand::STATUS_FAILED;
     }
     std::vector<RecordedOutcome> rows;
     const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows, name);
     if (status == CLearningRecordReader::READ_FAILED)
     {
         error = reader.error;
-        return STATUS_FAILED;
+        return CReportCommand::STATUS_FAILED;
     }
-    if (rows.empty())
+    if (rows.empty() && reader.childrenLeftOut == 0)
     {
         html = page.BuildEmpty(name);
-        return STATUS_OK;
+        return CReportCommand::STATUS_OK;
     }
 
     std::vector<ChildRecord> children = GroupByChild(rows);
     rows.clear();
+    rows.shrink_to_fit();
     std::vector<std::string> names;
     for (const ChildRecord& child : children)
         names.push_back(child.name);
@@ -135,12 +150,28 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
     if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
     {
         error = reader.error;
-        return STATUS_FAILED;
+        return CReportCommand::STATUS_FAILED;
     }
     for (ChildRecord& child : children)
         child.bestScores = best[child.name];
-    html = page.Build(children);
-    return STATUS_OK;
+    html = page.Build(children, reader.childrenLeftOut);
+    return CReportCommand::STATUS_OK;
+}
+
+int CReportCommand::MakePage(const std::string& database, const std::string& name, std::time_t now,
+                             std::string& html, std::string& error)
+{
+    try
+    {
+        return BuildPage(database, name, now, html, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        html.clear();
+        html.shrink_to_fit();
+        error = OUT_OF_MEMORY;
+        return STATUS_FAILED;
+    }
 }
 
 bool CReportCommand::WritePage(const std::string& path, const std::string& html, std::string& error)
@@ -157,6 +188,52 @@ bool CReportCommand::WritePage(const std::string& path, const std::string& html,
     if (!written || !closed)
     {
         error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(written ? errno : writeError);
+        return false;
+    }
+    return true;
+}
+
+bool CReportCommand::ReplacePage(const std::string& path, const std::string& html, std::string& error)
+{
+    // A name of its own beside the page; an existing file or link by that
+    // name is never opened, the next name is tried.
+    std::string temporary;
+    int file = -1;
+    for (int attempt = 0; file < 0 && attempt < 100; ++attempt)
+    {
+        temporary = path + ".neu-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (file < 0 && errno != EEXIST)
+            break;
+    }
+    if (file < 0)
+    {
+        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < html.size())
+    {
+        const ssize_t now = write(file, html.data() + written, html.size() - written);
+        if (now < 0 && errno == EINTR)
+            continue;
+        if (now <= 0)
+            break;
+        written += static_cast<std::size_t>(now);
+    }
+    const int writeError = errno;
+    const bool closed = close(file) == 0;
+    if (written != html.size() || !closed)
+    {
+        error = "Kann die Seite " + path + " nicht schreiben: " +
+                std::strerror(written != html.size() ? writeError : errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(errno);
+        unlink(temporary.c_str());
         return false;
     }
     return true;
@@ -214,7 +291,7 @@ bool CReportCommand::OpenInBrowser(const std::string& path, std::string& error)
 {
     std::vector<char*> arguments = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments.data(), environ);
+    const int spawned = posix_spawn(&child, xdgOpen, nullptr, nullptr, arguments.data(), environ);
     if (spawned != 0)
     {
         error = std::string("Kann xdg-open nicht starten: ") + std::strerror(spawned) +
@@ -239,51 +316,70 @@ bool CReportCommand::OpenInBrowser(const std::string& path, std::string& error)
     return true;
 }
 
-int CReportCommand::Run(int argc, const char* const* argv)
+// Run without the guard against running out of memory.
+static int RunCommand(int argc, const char* const* argv)
 {
-    Options options;
+    CReportCommand::Options options;
     std::string error;
-    if (!ParseArguments(argc, argv, options, error))
+    if (!CReportCommand::ParseArguments(argc, argv, options, error))
     {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return STATUS_USAGE;
+        PrintError(error);
+        return CReportCommand::STATUS_USAGE;
     }
     if (options.help)
     {
-        std::fputs(HELP, stdout);
-        return STATUS_OK;
+        std::fputs(CReportCommand::HELP, stdout);
+        return CReportCommand::STATUS_OK;
     }
 
-    const std::string database = options.database.empty() ? DefaultDatabase() : options.database;
+    const std::string database = options.database.empty() ? CReportCommand::DefaultDatabase() : options.database;
     if (database.empty())
     {
-        std::fprintf(stderr, "Kein Datenordner des Spiels bekannt; --database DATEI nennt die Datenbank.\n");
-        return STATUS_FAILED;
+        PrintError("Kein Datenordner des Spiels bekannt; --database DATEI nennt die Datenbank.");
+        return CReportCommand::STATUS_FAILED;
     }
 
     std::string html;
-    if (MakePage(database, options.name, std::time(nullptr), html, error) != STATUS_OK)
+    if (CReportCommand::MakePage(database, options.name, std::time(nullptr), html, error) !=
+        CReportCommand::STATUS_OK)
     {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return STATUS_FAILED;
+        PrintError(error);
+        return CReportCommand::STATUS_FAILED;
     }
 
     std::string path = options.output;
-    if (path.empty() && !CachePath(path, error))
+    if (path.empty() && !CReportCommand::CachePath(path, error))
     {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        PrintError(error);
+        return CReportCommand::STATUS_FAILED;
+    }
+    // Where the user asked, the page is written as asked; the page in the
+    // cache folder is replaced whole.
+    const bool written = options.output.empty() ? CReportCommand::ReplacePage(path, html, error)
+                                                : CReportCommand::WritePage(path, html, error);
+    if (!written)
+    {
+        PrintError(error);
+        return CReportCommand::STATUS_FAILED;
+    }
+    std::printf("Lernstand geschrieben: %s\n", PlainTerminalText(path).c_str());
+    if (options.output.empty() && !CReportCommand::OpenInBrowser(path, error))
+    {
+        PrintError(error);
+        return CReportCommand::STATUS_FAILED;
+    }
+    return CReportCommand::STATUS_OK;
+}
+
+int CReportCommand::Run(int argc, const char* const* argv)
+{
+    try
+    {
+        return RunCommand(argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf(stderr, "%s\n", OUT_OF_MEMORY);
         return STATUS_FAILED;
     }
-    if (!WritePage(path, html, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return STATUS_FAILED;
-    }
-    std::printf("Lernstand geschrieben: %s\n", path.c_str());
-    if (options.output.empty() && !OpenInBrowser(path, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return STATUS_FAILED;
-    }
-    return STATUS_OK;
 }

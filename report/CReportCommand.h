@@ -34,23 +34,32 @@ public:
 
     // Reads database and makes the page (the record of name only, when not
     // empty). STATUS_FAILED with a German sentence in error when the
-    // database cannot be read; a database without any record gives a page
-    // that says so.
+    // database cannot be read or the page does not fit in memory; a
+    // database without any record gives a page that says so.
     static int MakePage(const std::string& database, const std::string& name, std::time_t now, std::string& html,
                         std::string& error);
 
     // Writes html to path, replacing it. False with a German sentence in error.
     static bool WritePage(const std::string& path, const std::string& html, std::string& error);
 
+    // Writes html into a new file beside path (opened without following a
+    // link, never an existing file) and renames it to path once it is
+    // complete: the page in the cache folder is either the old one or the
+    // new one, and a link put in its place is replaced, not followed.
+    static bool ReplacePage(const std::string& path, const std::string& html, std::string& error);
+
     // The page's place in the user's cache folder: $XDG_CACHE_HOME (or
     // ~/.cache) /ombrelux/lernstand.html; makes the folders that are missing.
     static bool CachePath(std::string& path, std::string& error);
 
-    // Starts xdg-open with path (no shell in between) and waits for it.
+    // Starts xdgOpen with path (no shell, no search of PATH) and waits for it.
     static bool OpenInBrowser(const std::string& path, std::string& error);
 
     // The whole program: status STATUS_OK, STATUS_FAILED or STATUS_USAGE.
     static int Run(int argc, const char* const* argv);
 
     static const char* const HELP;
+    // The browser starter: /usr/bin/xdg-open (the tests' own build of the
+    // program points it at a stand-in).
+    inline static const char* xdgOpen = "/usr/bin/xdg-open";
 };

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scores/CLearningRecordReader.h"
+
+static constexpr std::size_t MAX_CHILDREN_SHOWN = CLearningRecordReader::MAX_CHILDREN;
+static constexpr std::size_t MAX_OUTCOMES_SHOWN = CLearningRecordReader::MAX_OUTCOMES;
+
 // The page's own style sheet. Colours: green sicher, yellow wird gelernt,
 // red üben, grey not yet seen; each state also has its own mark and a
 // tooltip, so the grid reads without colour too (and in black and white).
@@ -37,6 +42,7 @@ table.overview a { color: #0b5cab; }
 .practice { background: var(--practice); color: var(--practice-ink); }
 .unseen { background: var(--unseen); color: var(--unseen-ink); }
 .summary { font-size: 16px; }
+.left-out { background: #fff4d6; border: 1px solid #e0c068; border-radius: 6px; padding: 6px 10px; }
 .grids { display: flex; flex-wrap: wrap; gap: 28px; margin-top: 10px; }
 figure { margin: 0; }
 figcaption { font-weight: bold; margin-bottom: 6px; }
@@ -220,7 +226,8 @@ std::string CReportPage::FactKeyText(char op, int lhs, int rhs)
     return std::to_string(lhs) + (op == 'x' ? "x" : ":") + std::to_string(rhs);
 }
 
-void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& children) const
+void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& children,
+                       std::size_t childrenLeftOut) const
 {
     out += "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -228,6 +235,14 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
     out += STYLE;
     out += "</style>\n</head>\n<body>\n<header class=\"page\">\n<h1>Ombrelux – Lernstand im Einmaleins</h1>\n";
     out += "<p class=\"muted\">Stand: " + Escape(LocalTime(generated, "%d.%m.%Y, %H:%M Uhr")) + "</p>\n";
+    if (childrenLeftOut > 0)
+        out += "<p class=\"left-out\" data-left-out=\"" + std::to_string(childrenLeftOut) + "\"><b>" +
+               Number(static_cast<long>(childrenLeftOut)) +
+               (childrenLeftOut == 1 ? " weiteres Kind ist" : " weitere Kinder sind") +
+               " nicht gezeigt.</b> Die Seite zeigt höchstens " + Number(static_cast<long>(MAX_CHILDREN_SHOWN)) +
+               " Kinder (nach dem Namen) mit zusammen höchstens " +
+               Number(static_cast<long>(MAX_OUTCOMES_SHOWN)) +
+               " Aufgaben. Mit --name NAME zeigt ombrelux-report ein einzelnes Kind.</p>\n";
     if (children.size() > 1)
     {
         // The whole class at a glance; each name leads to the child's section.
@@ -486,11 +501,13 @@ void CReportPage::Foot(std::string& out) const
            "</body>\n</html>\n";
 }
 
-std::string CReportPage::Build(const std::vector<ChildRecord>& children) const
+std::string CReportPage::Build(const std::vector<ChildRecord>& children, std::size_t childrenLeftOut) const
 {
+    // The page grows as it needs; nothing read from the file decides ahead
+    // how much memory it takes.
     std::string out;
-    out.reserve(20000 + children.size() * 60000);
-    Head(out, children);
+    out.reserve(64 * 1024);
+    Head(out, children, childrenLeftOut);
     for (std::size_t i = 0; i < children.size(); ++i)
         Child(out, children[i], static_cast<int>(i + 1));
     Foot(out);

@@ -19,8 +19,9 @@ public:
     // database it was read from, shown in the page's foot.
     CReportPage(std::time_t generated, const std::string& source);
 
-    // One section per child, in the order given.
-    std::string Build(const std::vector<ChildRecord>& children) const;
+    // One section per child, in the order given; childrenLeftOut, when not
+    // zero, is said at the top (the record held more than one page shows).
+    std::string Build(const std::vector<ChildRecord>& children, std::size_t childrenLeftOut = 0) const;
     // The page that says there is no record yet; who is the child asked
     // for, or empty for everyone.
     std::string BuildEmpty(const std::string& who) const;
@@ -34,7 +35,7 @@ public:
     static constexpr std::size_t CHART_DAYS = 60;
 
 private:
-    void Head(std::string& out, const std::vector<ChildRecord>& children) const;
+    void Head(std::string& out, const std::vector<ChildRecord>& children, std::size_t childrenLeftOut = 0) const;
     void Legend(std::string& out) const;
     void Child(std::string& out, const ChildRecord& child, int index) const;
     void Grid(std::string& out, const ChildRecord& child, char op) const;

@@ -14,6 +14,13 @@
 // read-only and never writes: a missing file is not created, and the file's
 // bytes and time stamps stay as they are. Every failure comes back as a
 // German sentence for the person who started the report; nothing is printed.
+//
+// Every player can write the file, so it is read as untrusted: opened with
+// the same defences as the game's connection (no links, no views, no
+// triggers, bounded values), checked for the game's table shape, each read
+// under a deadline; only rows the game can have written are taken, and at
+// most maxChildren children with at most MAX_OUTCOMES outcomes in all are
+// kept in memory.
 class CLearningRecordReader
 {
 public:
@@ -36,7 +43,10 @@ public:
     // Appends every outcome, ordered by name (regardless of case first, then
     // the exact name), game start, game and the order the apples left; only
     // the outcomes of name when it is not empty. READ_NO_RECORD leaves out
-    // as it was.
+    // as it was. A row the game cannot have written is skipped. Only the
+    // first maxChildren children (in that order) are appended, and only
+    // while the outcomes stay within MAX_OUTCOMES; childrenLeftOut counts
+    // the children left out.
     ReadStatus ReadOutcomes(std::vector<RecordedOutcome>& out, const std::string& name = "");
 
     // The best scores of each name in names, best first, at most limit each.
@@ -46,12 +56,21 @@ public:
 
     // How long a read waits for a game that is writing the file.
     static constexpr int BUSY_TIMEOUT_MS = 5000;
+    // How long one read may take before the report gives up.
+    static constexpr int READ_DEADLINE_MS = 30000;
+    // The most children one page shows, and the most outcomes kept for them.
+    static constexpr std::size_t MAX_CHILDREN = 300;
+    static constexpr std::size_t MAX_OUTCOMES = 2000000;
 
+    std::size_t maxChildren = MAX_CHILDREN;
+    std::size_t childrenLeftOut = 0;
     std::string error;
 
 private:
     bool HasTable(const char* table, bool& has);
     ReadStatus Fail(const std::string& what);
+    // The sentence for a read that failed or ran out of time.
+    ReadStatus FailRead(const std::string& what, bool expired);
 
     sqlite3* db = nullptr;
     std::string path;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scores/LearningRecordSchema.h"
+#include "scores/OpenUntrustedDatabase.h"
 #include "scores/WriteGameRecord.h"
 
 static const char* const CREATE_SCORES =
@@ -70,7 +71,7 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
         return false;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+    if (OpenUntrustedDatabase(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db) != SQLITE_OK)
     {
         error = std::string("cannot create ") + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : "no memory");
         sqlite3_close(db);

@@ -2,7 +2,8 @@
 // ombrelux-report run as a child process: its help, its answers to wrong
 // arguments and to a missing database, --output and --name, and the default
 // way of writing into the cache folder and handing the page to xdg-open
-// (a stand-in on PATH that notes what it was given).
+// (a stand-in that notes what it was given, started by the tests' build of
+// the program in place of /usr/bin/xdg-open).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -54,6 +55,7 @@ protected:
         test::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Quote(dir + "/opened.txt") + "\nexit " +
                                     std::to_string(status) + "\n");
         ASSERT_EQ(0, chmod(script.c_str(), 0755));
+        opener = script;
     }
 
     // Runs the program with arguments (already quoted) and extra environment
@@ -62,10 +64,11 @@ protected:
     {
         const std::string outFile = dir + "/.out";
         const std::string errFile = dir + "/.err";
+        const std::string program = opener.empty() ? OMBRELUX_REPORT_EXE : OMBRELUX_REPORT_WITH_OPENER_EXE;
         const std::string command = "env -u XDG_CACHE_HOME HOME=" + Quote(dir + "/home") + " PATH=" +
-                                    Quote(fakeBin + ":/usr/bin:/bin") + " " + environment +
-                                    " /usr/bin/timeout -s KILL 30 " + asUser + " " +
-                                    Quote(OMBRELUX_REPORT_EXE) + " " + arguments + " </dev/null >" +
+                                    Quote(fakeBin + ":/usr/bin:/bin") + " OMBRELUX_TEST_XDG_OPEN=" +
+                                    Quote(opener) + " " + environment + " /usr/bin/timeout -s KILL 30 " + asUser +
+                                    " " + Quote(program) + " " + arguments + " </dev/null >" +
                                     Quote(outFile) + " 2>" + Quote(errFile);
         const int raw = std::system(command.c_str());
         ReportRun run{-1, test::ReadFile(outFile), test::ReadFile(errFile)};
@@ -84,6 +87,7 @@ protected:
     std::string dir;
     std::string db;
     std::string fakeBin;
+    std::string opener; // the stand-in for xdg-open, once there is one
 };
 
 TEST_F(ReportCommand, HelpExplainsInGerman)
@@ -250,8 +254,9 @@ TEST_F(ReportCommand, BrowserThatFailsOrIsMissingGivesStatusOneAndThePath)
         << run.err;
     EXPECT_TRUE(test::FileExists(page));
 
-    // No xdg-open anywhere on PATH.
-    run = Run("--database " + Quote(db), "XDG_CACHE_HOME=" + Quote(cache) + " PATH=" + Quote(dir + "/home"));
+    // No xdg-open where the program looks for it.
+    opener = dir + "/nowhere/xdg-open";
+    run = Run("--database " + Quote(db), "XDG_CACHE_HOME=" + Quote(cache));
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.err.find("Kann xdg-open nicht starten")) << run.err;
 }
