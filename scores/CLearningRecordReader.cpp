@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -29,8 +32,7 @@ static const char* const SELECT_OUTCOMES_OF =
     " from outcomes o join games g on g.id = o.game"
     " where g.name = ?"
     " order by g.started, g.id, o.id;";
-static const char* const SELECT_BEST =
-    "select score from scores where name = ? order by score desc limit ?;";
+static const char* const SELECT_SCORES = "select name, score from scores;";
 
 CLearningRecordReader::~CLearningRecordReader()
 {
@@ -275,28 +277,39 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadBestScores(const st
     if (!hasScores)
         return READ_OK;
 
+    // One pass over the table: the file has no index on the name, and a
+    // query per child would walk the whole table once for each.
+    std::map<std::string, std::vector<int>> best;
+    for (const std::string& name : names)
+        best[name];
     CStatementDeadline deadline(db, READ_DEADLINE_MS);
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, SELECT_BEST, -1, &statement, nullptr);
-    for (const std::string& name : names)
+    int result = sqlite3_prepare_v2(db, SELECT_SCORES, -1, &statement, nullptr);
+    while (result == SQLITE_OK || result == SQLITE_ROW)
     {
-        if (result == SQLITE_OK)
-            result = sqlite3_reset(statement);
-        if (result == SQLITE_OK)
-            result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        if (result == SQLITE_OK)
-            result = sqlite3_bind_int(statement, 2, limit);
-        if (result != SQLITE_OK)
-            break;
-        std::vector<int>& scores = out[name];
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-            scores.push_back(sqlite3_column_int(statement, 0));
-        if (result != SQLITE_DONE)
-            break;
-        result = SQLITE_OK;
+        result = sqlite3_step(statement);
+        if (result != SQLITE_ROW || sqlite3_column_type(statement, 0) != SQLITE_TEXT ||
+            sqlite3_column_type(statement, 1) != SQLITE_INTEGER)
+            continue;
+        const int bytes = sqlite3_column_bytes(statement, 0);
+        if (bytes > static_cast<int>(MAX_NAME_BYTES))
+            continue;
+        const auto found = best.find(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                                 static_cast<std::size_t>(bytes)));
+        const sqlite3_int64 score = sqlite3_column_int64(statement, 1);
+        if (found == best.end() || score < INT_MIN || score > INT_MAX)
+            continue;
+        // The child's best limit scores, best first.
+        std::vector<int>& scores = found->second;
+        scores.insert(std::upper_bound(scores.begin(), scores.end(), static_cast<int>(score), std::greater<int>()),
+                      static_cast<int>(score));
+        if (scores.size() > static_cast<std::size_t>(std::max(limit, 0)))
+            scores.pop_back();
     }
     sqlite3_finalize(statement);
-    if (result != SQLITE_OK)
+    if (result != SQLITE_DONE)
         return FailRead("Die Bestenliste in " + path + " kann nicht gelesen werden", deadline.Expired());
+    for (auto& entry : best)
+        out[entry.first] = std::move(entry.second);
     return READ_OK;
 }

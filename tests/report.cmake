@@ -13,3 +13,9 @@ target_link_libraries(ombrelux_report_with_opener PRIVATE ombrelux_report_lib)
 add_dependencies(ombrelux_tests ombrelux_report_with_opener)
 target_compile_definitions(ombrelux_tests PRIVATE
   OMBRELUX_REPORT_WITH_OPENER_EXE="$<TARGET_FILE:ombrelux_report_with_opener>")
+
+# AddressSanitizer reserves far more address space than any memory limit
+# the hostile-file tests set; there they run without one.
+if(OMBRELUX_SANITIZE)
+  target_compile_definitions(ombrelux_tests PRIVATE OMBRELUX_SANITIZED=1)
+endif()
