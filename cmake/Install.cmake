@@ -27,7 +27,8 @@
 #   <datadir>/metainfo/org.ombrelux.Ombrelux.metainfo.xml
 #   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
 #   <mandir>/man6/ombrelux.6     the manual page (German)
-#   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775) with
+#   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
+#                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the
 #                                install manifest, so uninstalling keeps the scores
 #

@@ -4,11 +4,15 @@
 # machine-wide score folder that every player shares with
 # dist/ombrelux-score-folder:
 #
+#   <data folder>/Kvimbo         root:root, 0755 (no player can swap the
+#                                score folder)
 #   <data folder>/Kvimbo/score   root:games, 2775 (group-writable, set-group-ID,
 #                                so SQLite's journal files stay in the group)
 #   .../scores.db                root:games, 0664, made empty when missing;
 #                                an existing one (and its journal files) keeps
-#                                every byte and gets its owner and mode back
+#                                every byte and gets its owner and mode back;
+#                                one that is a link or no plain file is moved
+#                                aside and a fresh one made
 #
 # Below DESTDIR (packaging, tests) the folders are made there; the owner is
 # only set when installing as root.

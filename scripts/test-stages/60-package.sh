@@ -115,6 +115,9 @@ fi
 say "lintian: $(grep -cE '^[EWIP]:' <<<"$lintian_out" || true) remark(s), no error, no warning"
 grep -E '^[IP]:' <<<"$lintian_out" | sed 's/^/    /' || true
 
+# The report opens its page with /usr/bin/xdg-open.
+expect_eq "the package's Recommends" "xdg-utils" "$(dpkg-deb -f "$deb" Recommends)"
+
 contents="$(dpkg-deb -c "$deb")"
 grep -qE '^-..s|^-.....s' <<<"$contents" && fail "the package holds a set-user-ID or set-group-ID file"
 grep -q '/var/games' <<<"$contents" && fail "the package ships files below /var/games (the maintainer scripts make the score folder)"
@@ -162,10 +165,10 @@ report="$(appstreamcli validate --no-net /usr/share/metainfo/org.ombrelux.Ombrel
     fail "appstreamcli validate: $report"
 grep -qE '^(E|W):' <<<"$report" && fail "appstreamcli validate complains: $report"
 
-# The old folder and table are the group's again, every score kept.
-for folder in "$kvimbo" "$score"; do
-    expect_eq "owner and mode of $folder after installing" "root:games 2775" "$(owner_mode "$folder")"
-done
+# The old folder and table are the group's again, every score kept; the
+# folder above is root's alone, so nobody can swap the score folder.
+expect_eq "owner and mode of $kvimbo after installing" "root:root 755" "$(owner_mode "$kvimbo")"
+expect_eq "owner and mode of $score after installing" "root:games 2775" "$(owner_mode "$score")"
 expect_eq "owner and mode of scores.db after installing" "root:games 664" "$(owner_mode "$score/scores.db")"
 expect_eq "scores.db after installing" "$sum_before" "$(cksum <"$score/scores.db")"
 

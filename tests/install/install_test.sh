@@ -261,13 +261,13 @@ case_score_folder() {
     local score
     score="$(score_dir "$stage")"
     [ -d "$stage$data" ] || fail "the data folder $data was not made"
-    for folder in "$stage$data/Kvimbo" "$score"; do
-        expect_eq "mode of $folder" "2775" "$(mode_of "$folder")"
-    done
+    expect_eq "mode of $stage$data/Kvimbo" "755" "$(mode_of "$stage$data/Kvimbo")"
+    expect_eq "mode of $score" "2775" "$(mode_of "$score")"
     expect_eq "mode of scores.db" "664" "$(mode_of "$score/scores.db")"
     expect_eq "size of the new scores.db" "0" "$(stat -c %s "$score/scores.db" 2>/dev/null)"
     if [ "$(id -u)" -eq 0 ]; then
-        for path in "$stage$data/Kvimbo" "$score" "$score/scores.db"; do
+        expect_eq "owner of $stage$data/Kvimbo" "root:root" "$(owner_of "$stage$data/Kvimbo")"
+        for path in "$score" "$score/scores.db"; do
             expect_eq "owner of $path" "root:games" "$(owner_of "$path")"
         done
     fi
@@ -364,13 +364,13 @@ case_score_repair() {
         expect_eq "mode of $(basename "$path"), repaired" "664" "$(mode_of "$path")"
     done
     expect_eq "the journal after the repair" "journal" "$(cat "$score/scores.db-journal")"
-    for folder in "$score" "$(dirname "$score")"; do
-        expect_eq "mode of $folder, repaired" "2775" "$(mode_of "$folder")"
-    done
+    expect_eq "mode of $score, repaired" "2775" "$(mode_of "$score")"
+    expect_eq "mode of $(dirname "$score"), repaired" "755" "$(mode_of "$(dirname "$score")")"
     if [ -n "$player" ]; then
-        for path in "$score/scores.db" "$score/scores.db-journal" "$score" "$(dirname "$score")"; do
+        for path in "$score/scores.db" "$score/scores.db-journal" "$score"; do
             expect_eq "owner of $path, repaired" "root:games" "$(owner_of "$path")"
         done
+        expect_eq "owner of $(dirname "$score"), repaired" "root:root" "$(owner_of "$(dirname "$score")")"
     fi
     for file in linked hard; do
         expect_eq "mode of a file outside the score folder" "600" "$(mode_of "$outside/$file")"
@@ -379,17 +379,27 @@ case_score_repair() {
     grep -q "left alone: .*scores.db-wal" "$dest.log" || fail "expected the link scores.db-wal to be reported as left alone, got: $(cat "$dest.log")"
     grep -q "left alone: .*scores.db-shm" "$dest.log" || fail "expected the hard link scores.db-shm to be reported as left alone, got: $(cat "$dest.log")"
 
-    # The score folder itself swapped for a link: the install stops and the
-    # folder the link points to keeps its mode.
+    # scores.db swapped for a link to another file: moved aside, not
+    # followed, and a fresh empty scores.db takes its place.
+    rm "$score/scores.db"
+    ln -s "$outside/linked" "$score/scores.db"
+    staged_install "$dest" || return
+    grep -q "Moved aside: .*scores.db was a link" "$dest.log" || fail "expected scores.db to be moved aside, got: $(cat "$dest.log")"
+    [ -L "$score/scores.db" ] && fail "expected a fresh scores.db in place of the link, got the link"
+    expect_eq "size and mode of the fresh scores.db" "0 664" "$(stat -c %s "$score/scores.db") $(mode_of "$score/scores.db")"
+    expect_eq "the link's target after the repair" "linked" "$(cat "$outside/linked")"
+    expect_eq "mode of the link's target" "600" "$(mode_of "$outside/linked")"
+    [ -n "$(find "$score" -maxdepth 1 -name 'scores.db.broken-*' -type l)" ] || fail "expected the link kept as scores.db.broken-DATE"
+
+    # The score folder itself swapped for a link: moved aside as well, a fresh
+    # folder made, and the folder the link points to keeps its mode.
     mv "$score" "$outside/score"
     chmod 00700 "$outside/score"
     ln -s "$outside/score" "$score"
-    save_manifest
-    if DESTDIR="$dest" cmake --install "$build" >"$work/link.log" 2>&1; then
-        fail "expected the install to stop at a score folder that is a link, got success"
-    fi
-    restore_manifest
-    grep -q "is not a folder" "$work/link.log" || fail "expected 'is not a folder' for a linked score folder, got: $(cat "$work/link.log")"
+    staged_install "$dest" || return
+    grep -q "Moved aside: .*score was a link" "$dest.log" || fail "expected the score folder to be moved aside, got: $(cat "$dest.log")"
+    [ -d "$score" ] && [ ! -L "$score" ] || fail "expected a fresh score folder in place of the link"
+    expect_eq "mode of the fresh score folder" "2775" "$(mode_of "$score")"
     expect_eq "mode of the folder behind the link" "700" "$(mode_of "$outside/score")"
 }
 
@@ -462,6 +472,7 @@ case_uninstall() {
     [ ! -e "$dest$prefix/lib/ombrelux" ] || fail "the game's folder $prefix/lib/ombrelux is left"
     expect_eq "scores.db after uninstalling" "$sum" "$(cksum <"$score/scores.db" 2>/dev/null)"
     expect_eq "mode of the score folder after uninstalling" "2775" "$(mode_of "$score")"
+    expect_eq "mode of its parent after uninstalling" "755" "$(mode_of "$(dirname "$score")")"
 }
 
 # Two players in the group games store scores in the one table; a player
