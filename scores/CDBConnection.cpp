@@ -30,7 +30,8 @@ static int WaitForOtherCopy(void* user, int attempts)
 }
 
 CDBConnection::CDBConnection()
-    : db(nullptr), queryBusy(false), queryGaveUp(false), waitWhenBusy(false), tablesPending(false)
+    : db(nullptr), queryBusy(false), queryGaveUp(false), readDeadlineMs(READ_DEADLINE_MS), waitWhenBusy(false),
+      tablesPending(false)
 {
 }
 
@@ -188,12 +189,12 @@ std::vector<HighscoreRow> CDBConnection::QueryHighscores()
     // Tables that could not be made at start-up are tried again first. While
     // another program holds the file, the caller keeps what it showed and
     // asks again a little later; nothing waits.
-    if (tablesPending && CreateTables(true, READ_DEADLINE_MS) != SQLITE_OK && db == nullptr)
+    if (tablesPending && CreateTables(true, readDeadlineMs) != SQLITE_OK && db == nullptr)
     {
         SetUnavailableRow();
         return rows;
     }
-    CStatementDeadline deadline(db, READ_DEADLINE_MS);
+    CStatementDeadline deadline(db, readDeadlineMs);
 
     char* error = nullptr;
     const int result = sqlite3_exec(db, SELECT_BEST, CollectRow, this, &error);

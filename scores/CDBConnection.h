@@ -63,6 +63,8 @@ public:
     // True when the last QueryHighscores ran out of time: its rows are the
     // unavailable row, and asking again soon would only stall once more.
     bool queryGaveUp;
+    // The start page's deadline in use (READ_DEADLINE_MS; tests shorten it).
+    int readDeadlineMs;
 
 private:
     void Report(const char* sqliteMessage, const char* reason);

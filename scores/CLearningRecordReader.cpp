@@ -246,7 +246,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
         }
         if (full)
             continue;
-        if (taken >= MAX_OUTCOMES)
+        if (taken >= maxOutcomes)
         {
             // A child is shown whole or not at all.
             taken -= out.size() - childStart;

@@ -45,8 +45,8 @@ public:
     // the outcomes of name when it is not empty. READ_NO_RECORD leaves out
     // as it was. A row the game cannot have written is skipped. Only the
     // first maxChildren children (in that order) are appended, and only
-    // while the outcomes stay within MAX_OUTCOMES; childrenLeftOut counts
-    // the children left out.
+    // while the outcomes stay within maxOutcomes (a child is taken whole or
+    // not at all); childrenLeftOut counts the children left out.
     ReadStatus ReadOutcomes(std::vector<RecordedOutcome>& out, const std::string& name = "");
 
     // The best scores of each name in names, best first, at most limit each.
@@ -63,6 +63,7 @@ public:
     static constexpr std::size_t MAX_OUTCOMES = 2000000;
 
     std::size_t maxChildren = MAX_CHILDREN;
+    std::size_t maxOutcomes = MAX_OUTCOMES;
     std::size_t childrenLeftOut = 0;
     std::string error;
 

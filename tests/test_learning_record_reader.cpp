@@ -226,6 +226,103 @@ TEST_F(RecordReader, RowsTheGameCannotWriteAreLeftOut)
     EXPECT_EQ(OUTCOME_ANSWERED, rows[0].task.kind);
 }
 
+// Every player can write the file: a row is taken only when the game can
+// have written it, each value of the kind and within the bounds the game
+// stores.
+TEST_F(RecordReader, OnlyValuesTheGameCanHaveWrittenAreTaken)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;    // SQL for the games row's name
+        const char* outcome; // SQL values of lhs, op, rhs, result, numberRange, outcome, seconds
+        bool taken;
+        float seconds; // as read, when taken
+    };
+    const Case cases[] = {
+        {"a plain row", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f},
+        {"a name of 14 bytes", "'Abcdefghijklmn'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f},
+        {"a name of 15 bytes", "'Abcdefghijklmno'", "3, 'x', 4, 12, 10, 'answered', 2.5", false, 0},
+        {"a name with a hyphen", "'Anna-Lena'", "3, 'x', 4, 12, 10, 'answered', 2.5", false, 0},
+        {"a name with an escape", "'A' || char(27) || '[2J'", "3, 'x', 4, 12, 10, 'answered', 2.5", false, 0},
+        {"a name stored as a blob", "X'416E6E61'", "3, 'x', 4, 12, 10, 'answered', 2.5", false, 0},
+        {"an empty name", "''", "3, 'x', 4, 12, 10, 'answered', 2.5", false, 0},
+        {"a division", "'Anna'", "12, ':', 4, 3, 10, 'horse', null", true, -1.0f},
+        {"a division that does not add up", "'Anna'", "12, ':', 5, 2, 10, 'horse', null", false, 0},
+        {"a product that does not add up", "'Anna'", "3, 'x', 4, 13, 10, 'answered', 2.5", false, 0},
+        {"a factor of 0", "'Anna'", "0, 'x', 4, 0, 10, 'fell', null", false, 0},
+        {"a factor beyond the range", "'Anna'", "11, 'x', 4, 44, 10, 'fell', null", false, 0},
+        {"a factor within the range 20", "'Anna'", "11, 'x', 4, 44, 20, 'fell', null", true, -1.0f},
+        {"a range the game has not", "'Anna'", "3, 'x', 4, 12, 15, 'answered', 2.5", false, 0},
+        {"a number that is text", "'Anna'", "'three', 'x', 4, 12, 10, 'answered', 2.5", false, 0},
+        {"a huge number", "'Anna'", "9223372036854775807, 'x', 1, 9223372036854775807, 99, 'fell', null", false, 0},
+        {"negative seconds", "'Anna'", "3, 'x', 4, 12, 10, 'answered', -5", true, -1.0f},
+        {"seconds beyond a day", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 1e300", true, -1.0f},
+        {"seconds as text", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 'soon'", true, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        std::remove(db.c_str());
+        test::WriteRecordDatabase(db, {});
+        test::ExecSql(db, std::string("insert into games values(1, ") + c.name +
+                              ", 1000, 1100, 0, 0, 'gameover');"
+                              "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
+                              " values(1, " +
+                              c.outcome + ");");
+        CLearningRecordReader reader;
+        ASSERT_EQ(CLearningRecordReader::READ_OK, reader.Open(db)) << c.what << ": " << reader.error;
+        std::vector<RecordedOutcome> rows;
+        ASSERT_EQ(CLearningRecordReader::READ_OK, reader.ReadOutcomes(rows)) << c.what << ": " << reader.error;
+        ASSERT_EQ(c.taken ? 1u : 0u, rows.size()) << c.what;
+        if (c.taken)
+        {
+            EXPECT_EQ(c.seconds, rows[0].task.seconds) << c.what;
+        }
+    }
+}
+
+// At most maxChildren children, and no more outcomes than maxOutcomes; a
+// child is taken whole or not at all, and the children left out are counted.
+TEST_F(RecordReader, ChildrenBeyondTheLimitsAreCountedNotRead)
+{
+    test::WriteRecordDatabase(db, {{"Anna", 1000, 2, 'x', 2, "answered", 1.0},
+                                   {"Anna", 1000, 2, 'x', 3, "answered", 1.0},
+                                   {"Ben", 1000, 2, 'x', 4, "answered", 1.0},
+                                   {"Ben", 1000, 2, 'x', 5, "answered", 1.0},
+                                   {"Carl", 1000, 2, 'x', 6, "fell", -1},
+                                   {"Dora", 1000, 2, 'x', 7, "fell", -1}});
+    struct Case
+    {
+        std::size_t maxChildren;
+        std::size_t maxOutcomes;
+        std::vector<std::string> names; // of the rows read
+        std::size_t leftOut;
+    };
+    const Case cases[] = {
+        {10, 100, {"Anna", "Anna", "Ben", "Ben", "Carl", "Dora"}, 0},
+        {2, 100, {"Anna", "Anna", "Ben", "Ben"}, 2},
+        {0, 100, {}, 4},
+        {10, 3, {"Anna", "Anna"}, 3},
+        {10, 4, {"Anna", "Anna", "Ben", "Ben"}, 2},
+        {10, 1, {}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        CLearningRecordReader reader;
+        reader.maxChildren = c.maxChildren;
+        reader.maxOutcomes = c.maxOutcomes;
+        ASSERT_EQ(CLearningRecordReader::READ_OK, reader.Open(db)) << reader.error;
+        std::vector<RecordedOutcome> rows;
+        ASSERT_EQ(CLearningRecordReader::READ_OK, reader.ReadOutcomes(rows)) << reader.error;
+        std::vector<std::string> names;
+        for (const RecordedOutcome& row : rows)
+            names.push_back(row.name);
+        EXPECT_EQ(c.names, names) << "at most " << c.maxChildren << " children, " << c.maxOutcomes << " outcomes";
+        EXPECT_EQ(c.leftOut, reader.childrenLeftOut)
+            << "at most " << c.maxChildren << " children, " << c.maxOutcomes << " outcomes";
+    }
+}
+
 TEST_F(RecordReader, ReadOnlyFileIsReadAndNeverChanged)
 {
     test::WriteRecordDatabase(db, TWO_CHILDREN, {{"Anna", 500}});

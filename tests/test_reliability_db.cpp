@@ -599,6 +599,63 @@ TEST_F(GameScoreFault, StartPageKeepsItsPanelWhileTheFileIsHeld)
     EXPECT_EQ("Anna", rows[0].name);
 }
 
+// A read that runs out of time (a file a player made slow to read) gives up
+// with one report: the start page keeps the panel it showed, or shows the
+// unavailable row when it had none, and does not ask again until a game
+// ends; the read after that, in time, shows the best three again.
+TEST_F(GameScoreFault, StartPageGivesUpOnAReadPastItsDeadline)
+{
+    WriteEarlierRows(databasePath);
+    Sql(databasePath, "with recursive c(n) as (select 1 union all select n + 1 from c where n < 500)"
+                      " insert into scores(name, score) select 'Zoe', 1000 + n from c;");
+    struct Case
+    {
+        const char* name;
+        bool panelShown; // a panel was built before the read gave up
+    };
+    for (const Case c : {Case{"with a panel shown", true}, Case{"with no panel yet", false}})
+    {
+        EXPECT_EQ("", Reopen());
+        CDBConnection* connection = CDBConnection::GetInstance();
+        if (c.panelShown)
+        {
+            game->highscoreDirty = true;
+            Frame();
+            ASSERT_NE(nullptr, game->highscorePanel) << c.name;
+        }
+        else
+        {
+            SDL_FreeSurface(game->highscorePanel);
+            game->highscorePanel = nullptr;
+        }
+        const SDL_Surface* shown = game->highscorePanel;
+
+        // Out of time at SQLite's first look at the clock.
+        connection->readDeadlineMs = 0;
+        game->highscoreDirty = true; // as after a game
+        testing::internal::CaptureStderr();
+        Frame();
+        EXPECT_EQ("Datenbankfehler: interrupted\nFehler: Kann Highscore nicht ermitteln\n",
+                  testing::internal::GetCapturedStderr())
+            << c.name;
+        EXPECT_TRUE(connection->queryGaveUp) << c.name;
+        EXPECT_FALSE(game->highscoreDirty) << c.name << ": a read that ran out of time is not repeated soon";
+        ASSERT_NE(nullptr, game->highscorePanel) << c.name;
+        if (c.panelShown)
+            EXPECT_EQ(shown, game->highscorePanel) << c.name << ": the panel shown so far stays";
+        else
+            EXPECT_EQ(UNAVAILABLE_NAME, connection->rows[0].name) << c.name;
+        Frame(1000);
+        EXPECT_FALSE(game->highscoreDirty) << c.name;
+
+        connection->readDeadlineMs = CDBConnection::READ_DEADLINE_MS;
+        game->highscoreDirty = true;
+        Frame();
+        ASSERT_EQ(3u, connection->rows.size()) << c.name;
+        EXPECT_EQ("Zoe", connection->rows[0].name) << c.name;
+    }
+}
+
 // A game left with F2 while the file stays held past the wait: one line says
 // the learning record was not stored, the game goes on at the start page,
 // and no score row is lost.
