@@ -261,6 +261,62 @@ TEST_F(ReportCommand, BrowserThatFailsOrIsMissingGivesStatusOneAndThePath)
     EXPECT_NE(std::string::npos, run.err.find("Kann xdg-open nicht starten")) << run.err;
 }
 
+// The page in the cache folder is written beside the old one and renamed
+// into place: a link put where the page goes is replaced, never followed,
+// and a file by the name of the new page is never opened.
+TEST_F(ReportCommand, CachePageReplacesALinkAndFollowsNone)
+{
+    struct Case
+    {
+        const char* what;
+        bool pageIsLink;      // the page's place holds a link to another file
+        bool temporaryIsLink; // so does the first name for the new page
+    };
+    const Case cases[] = {
+        {"no page yet", false, false},
+        {"a link in the page's place", true, false},
+        {"a link by the new page's name", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string folder = dir + "/case";
+        test::RemoveTree(folder);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        const std::string page = folder + "/lernstand.html";
+        const std::string other = folder + "/other.txt";
+        test::WriteFile(other, "keep me");
+        if (c.pageIsLink)
+        {
+            ASSERT_EQ(0, symlink(other.c_str(), page.c_str()));
+        }
+        if (c.temporaryIsLink)
+        {
+            ASSERT_EQ(0, symlink(other.c_str(), (page + ".neu-" + std::to_string(getpid()) + "-0").c_str()));
+        }
+
+        std::string error;
+        EXPECT_TRUE(CReportCommand::ReplacePage(page, "<html>neu</html>", error)) << c.what << ": " << error;
+        struct stat info;
+        ASSERT_EQ(0, lstat(page.c_str(), &info)) << c.what;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.what << ": expected a plain file in the page's place";
+        EXPECT_EQ("<html>neu</html>", test::ReadFile(page)) << c.what;
+        EXPECT_EQ("keep me", test::ReadFile(other)) << c.what << ": the link's target changed";
+    }
+
+    // A folder that cannot take the new page: the old page stays whole.
+    const std::string page = dir + "/case/lernstand.html";
+    ASSERT_EQ(0, chmod((dir + "/case").c_str(), 0555));
+    std::string error;
+    const bool written = CReportCommand::ReplacePage(page, "<html>neuer</html>", error);
+    ASSERT_EQ(0, chmod((dir + "/case").c_str(), 0755));
+    if (getuid() != 0)
+    {
+        EXPECT_FALSE(written);
+        EXPECT_NE(std::string::npos, error.find("Kann die Seite " + page + " nicht schreiben")) << error;
+        EXPECT_EQ("<html>neu</html>", test::ReadFile(page));
+    }
+}
+
 TEST_F(ReportCommand, WithoutArgumentsReadsTheGamesOwnDatabase)
 {
     // The game's database of this build; present when a game of the test

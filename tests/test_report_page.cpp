@@ -268,6 +268,36 @@ TEST_F(ReportPage, LegendStatesTheRulesOfTheStates)
         EXPECT_NE(std::string::npos, html.find(rule)) << "the legend lacks: " << rule;
 }
 
+// Children the reader left out are said at the top, in German, with the
+// way to see any one of them.
+TEST_F(ReportPage, ChildrenLeftOutAreSaid)
+{
+    struct Case
+    {
+        std::size_t leftOut;
+        const char* line; // nullptr: no such line
+    };
+    const Case cases[] = {
+        {0, nullptr},
+        {1, "<b>1 weiteres Kind ist nicht gezeigt.</b>"},
+        {499700, "<b>499.700 weitere Kinder sind nicht gezeigt.</b>"},
+    };
+    const std::vector<ChildRecord> children = GroupByChild({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f)});
+    for (const Case& c : cases)
+    {
+        const std::string page = CReportPage(static_cast<std::time_t>(DAY0), "scores.db").Build(children, c.leftOut);
+        if (c.line == nullptr)
+        {
+            EXPECT_EQ(std::string::npos, page.find("data-left-out")) << "nobody left out";
+            continue;
+        }
+        EXPECT_NE(std::string::npos, page.find(c.line)) << "expected " << c.line;
+        EXPECT_NE(std::string::npos, page.find("data-left-out=\"" + std::to_string(c.leftOut) + "\""));
+        EXPECT_NE(std::string::npos, page.find("Mit --name NAME zeigt ombrelux-report ein einzelnes Kind."));
+        EXPECT_NE(std::string::npos, page.find("data-name=\"Anna\"")) << "the children read are still shown";
+    }
+}
+
 TEST_F(ReportPage, EmptyRecordSaysSo)
 {
     const std::string everyone = CReportPage(0, "scores.db").BuildEmpty("");
