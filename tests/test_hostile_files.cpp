@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "report/CReportCommand.h"
 #include "scores/CDBConnection.h"
+#include "scores/CLearningRecordReader.h"
 #include "scores/CStatementDeadline.h"
 #include "scores/LearningRecordSchema.h"
 #include "shell/PlainTerminalText.h"
@@ -245,6 +246,70 @@ TEST_P(HostileScoreFile, ReportEndsWithAGermanAnswerUnderAMemoryLimit)
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileScoreFile, ::testing::ValuesIn(FILES),
                          [](const ::testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- files of the game
+
+// The defences must not stand in the way of files the game and its later
+// versions make: further columns and tables, a column added in place,
+// names written in capitals, a file from before the learning record.
+TEST(UntrustedDatabase, FilesOfTheGameAndItsLaterVersionsAreAccepted)
+{
+    struct Case
+    {
+        const char* what;
+        std::string sql;
+        const char* best; // the best name on the start page, "" for none
+    };
+    const Case cases[] = {
+        {"a file of this game", GAME_SCHEMA + ONE_CHILD, "Ada"},
+        {"games with a column added in place",
+         GAME_SCHEMA + ONE_CHILD + "alter table games add column practice INTEGER NOT NULL DEFAULT 0;", "Ada"},
+        {"a further table of the game's own",
+         GAME_SCHEMA + ONE_CHILD + "create table outbox(id INTEGER PRIMARY KEY, game INTEGER, sent INTEGER);", "Ada"},
+        {"table names in capitals",
+         "CREATE TABLE SCORES(ID INTEGER PRIMARY KEY, NAME TEXT, SCORE INTEGER DEFAULT 0);"
+         "insert into scores(name, score) values('Ada', 900);",
+         "Ada"},
+        {"a file from before the learning record", SCORES_TABLE + "insert into scores(name, score) values('Ada', 900);",
+         "Ada"},
+        {"an empty file", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string dir = test::MakeTempDir();
+        const std::string path = dir + "/scores.db";
+        if (c.sql.empty())
+            test::WriteFile(path, "");
+        else
+            test::ExecSql(path, c.sql);
+
+        StderrCapture capture;
+        {
+            CDBConnection connection;
+            EXPECT_TRUE(connection.Open(path.c_str())) << c.what;
+            const std::vector<HighscoreRow> rows = connection.QueryHighscores();
+            EXPECT_EQ(std::string(c.best), rows.empty() ? "" : rows[0].name) << c.what;
+            GameRecord record;
+            record.name = "Mia";
+            record.ending = "gameover";
+            EXPECT_TRUE(connection.StoreRecord(record)) << c.what;
+            EXPECT_TRUE(connection.InsertScore("Mia", 100)) << c.what;
+            // A later version adds its column in place, under the same defences.
+            char* error = nullptr;
+            EXPECT_EQ(SQLITE_OK, sqlite3_exec(connection.db, "alter table games add column later INTEGER NOT NULL "
+                                                             "DEFAULT 0;", nullptr, nullptr, &error))
+                << c.what << ": " << (error != nullptr ? error : "");
+            sqlite3_free(error);
+        }
+        EXPECT_EQ("", capture.Stop()) << c.what;
+
+        CLearningRecordReader reader;
+        EXPECT_EQ(CLearningRecordReader::READ_OK, reader.Open(path)) << c.what << ": " << reader.error;
+        std::vector<RecordedOutcome> outcomes;
+        EXPECT_EQ(CLearningRecordReader::READ_OK, reader.ReadOutcomes(outcomes)) << c.what << ": " << reader.error;
+        test::RemoveTree(dir);
+    }
+}
 
 // ---------------------------------------------------------------- deadline
 
