@@ -247,6 +247,49 @@ TEST_P(HostileScoreFile, ReportEndsWithAGermanAnswerUnderAMemoryLimit)
 INSTANTIATE_TEST_SUITE_P(Files, HostileScoreFile, ::testing::ValuesIn(FILES),
                          [](const ::testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
 
+// Memory running out anywhere while the page is made: under ever larger
+// limits, from too little to start at all up to enough, every run that
+// starts ends with status 0, or with status 1 and a German sentence; never
+// with a signal. At least one of them runs out on the way.
+TEST(ReportUnderMemoryPressure, EndsWithAGermanSentenceNeverASignal)
+{
+#ifdef OMBRELUX_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here";
+#endif
+    const std::string dir = test::MakeTempDir();
+    const std::string path = dir + "/scores.db";
+    test::ExecSql(path, Children(20000));
+    const std::string errFile = dir + "/report.err";
+    int ranOut = 0;
+    bool finished = false;
+    for (int megabytes = 8; megabytes <= 256 && !finished; megabytes += 2)
+    {
+        const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec '" +
+                                    std::string(OMBRELUX_REPORT_EXE) + "' --database '" + path + "' --output '" +
+                                    dir + "/page.html' >/dev/null 2>'" + errFile + "'";
+        const int raw = std::system(("/bin/sh -c \"" + command + "\"").c_str());
+        const std::string err = test::ReadFile(errFile);
+        ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << "ended by a signal under " << megabytes << " MB: " << err;
+        const int status = WEXITSTATUS(raw);
+        if (status == 127)
+            continue; // too little to load the program at all
+        if (status == 0)
+        {
+            finished = true;
+            continue;
+        }
+        ASSERT_EQ(1, status) << "under " << megabytes << " MB: " << err;
+        const bool german = err.find("Zu wenig Speicher für den Lernstand") != std::string::npos ||
+                            err.find("kann nicht gelesen werden") != std::string::npos ||
+                            err.find("kann nicht geöffnet werden") != std::string::npos;
+        EXPECT_TRUE(german) << "under " << megabytes << " MB, expected a German sentence, got: " << err;
+        ++ranOut;
+    }
+    EXPECT_TRUE(finished) << "the report never finished under 256 MB";
+    EXPECT_GT(ranOut, 0) << "no limit made the report run out of memory";
+    test::RemoveTree(dir);
+}
+
 // ---------------------------------------------------------------- files of the game
 
 // The defences must not stand in the way of files the game and its later
