@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "shell/CFramework.h"
+#include "shell/PlainTerminalText.h"
 #include "shell/ShowError.h"
 
 CMySound::CMySound()
@@ -19,8 +20,9 @@ bool CMySound::OpenAudio()
         return true;
 
     // Keep the reason: showing the box may overwrite SDL's error text.
+    // The system's text reaches the terminal as plain text.
     char reason[ERROR_BUFFER_SIZE];
-    SDL_strlcpy(reason, Mix_GetError(), sizeof(reason));
+    SDL_strlcpy(reason, PlainTerminalText(Mix_GetError()).c_str(), sizeof(reason));
     char text[ERROR_BUFFER_SIZE];
     SDL_snprintf(text, sizeof(text), "Konnte SDL_mixer nicht starten!\nFehler: %s", reason);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Datei fehlt", text,
