@@ -391,6 +391,13 @@ case_score_repair() {
     expect_eq "mode of the link's target" "600" "$(mode_of "$outside/linked")"
     [ -n "$(find "$score" -maxdepth 1 -name 'scores.db.broken-*' -type l)" ] || fail "expected the link kept as scores.db.broken-DATE"
 
+    # A folder in scores.db's place: moved aside the same way.
+    rm "$score/scores.db"
+    mkdir "$score/scores.db"
+    staged_install "$dest" || return
+    grep -q "Moved aside: .*scores.db was no plain file" "$dest.log" || fail "expected the folder scores.db to be moved aside, got: $(cat "$dest.log")"
+    [ -f "$score/scores.db" ] && [ ! -L "$score/scores.db" ] || fail "expected a fresh scores.db in place of the folder"
+
     # The score folder itself swapped for a link: moved aside as well, a fresh
     # folder made, and the folder the link points to keeps its mode.
     mv "$score" "$outside/score"
