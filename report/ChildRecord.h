@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "report/FactState.h"
+#include "learning/FactState.h"
 #include "scores/RecordedOutcome.h"
 
 // One fact as a child met it: the task as shown on the apples (7 x 8 is op

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "scores/LearningRecordSchema.h"
+#include "scores/ReadRecordedOutcomes.h"
 #include "scores/SanitizeName.h"
 #include "scores/WriteGameRecord.h"
 #include "shell/ShowError.h"
@@ -99,6 +100,8 @@ int CDBConnection::CreateTables(bool reportFailure)
     // The learning record's tables; a file that cannot take them (read-only)
     // still keeps its scores, and storing a record says so when it comes.
     result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK)
+        result = AddPracticeColumn(db);
     tablesPending = result == SQLITE_BUSY;
     return result;
 }
@@ -208,4 +211,24 @@ bool CDBConnection::WriteRecord(const GameRecord& record)
     if (tablesPending && CreateTables(true) != SQLITE_OK)
         return false;
     return Execute(db, "begin immediate;") && WriteGameRecord(db, record) && Execute(db, "commit;");
+}
+
+bool CDBConnection::ReadHistory(const std::string& name, std::vector<RecordedOutcome>& out)
+{
+    out.clear();
+    if (db == nullptr)
+        return false;
+    // Tables still missing are made first; a file without them has no
+    // history either. The read never waits: a frame starts the game.
+    if (tablesPending && CreateTables(false) != SQLITE_OK)
+        return false;
+    const int result = ReadRecordedOutcomes(db, SanitizeName(name), out);
+    if (result != SQLITE_DONE)
+    {
+        std::fprintf(stderr, "Lernstand nicht gelesen: %s\n", sqlite3_errmsg(db));
+        std::fflush(stderr);
+        out.clear();
+        return false;
+    }
+    return true;
 }

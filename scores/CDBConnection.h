@@ -10,6 +10,7 @@
 
 #include "scores/GameRecord.h"
 #include "scores/HighscoreRow.h"
+#include "scores/RecordedOutcome.h"
 #include "shell/TSingleton.h"
 
 // The machine-wide score table, shared by every player of the machine: one
@@ -40,6 +41,12 @@ public:
     // standard error) when it could not be stored. The scores table is not
     // touched.
     bool StoreRecord(const GameRecord& record);
+
+    // The learning record of one child (the name sanitised as for the
+    // score), oldest first, for practice mode. Never waits for another
+    // program holding the file: false, with out empty and one line on
+    // standard error, when it cannot be read now.
+    bool ReadHistory(const std::string& name, std::vector<RecordedOutcome>& out);
 
     // Called by SQLite while another program holds the file.
     int OnBusy(int attempts);

@@ -7,22 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "scores/ReadRecordedOutcomes.h"
+
 static const char* const CHECK_DATABASE = "select count(*) from sqlite_master;";
 static const char* const HAS_TABLE =
     "select count(*) from sqlite_master where type = 'table' and name = ?;";
-// Names sort without regard to case first, so that "anna" and "Anna" stand
-// together; the exact name then keeps each child's rows in one run.
-static const char* const SELECT_OUTCOMES =
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-    " o.outcome, o.seconds"
-    " from outcomes o join games g on g.id = o.game"
-    " order by g.name collate nocase, g.name, g.started, g.id, o.id;";
-static const char* const SELECT_OUTCOMES_OF =
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-    " o.outcome, o.seconds"
-    " from outcomes o join games g on g.id = o.game"
-    " where g.name = ?"
-    " order by g.started, g.id, o.id;";
 static const char* const SELECT_BEST =
     "select score from scores where name = ? order by score desc limit ?;";
 
@@ -109,44 +98,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
     if (!hasGames || !hasOutcomes)
         return READ_NO_RECORD;
 
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, name.empty() ? SELECT_OUTCOMES : SELECT_OUTCOMES_OF, -1, &statement,
-                                    nullptr);
-    if (result == SQLITE_OK && !name.empty())
-        result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    if (result == SQLITE_OK)
-    {
-        // Each child's name is kept once and shared by the rows that follow.
-        std::string lastName;
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        {
-            const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, 8)));
-            const unsigned char* op = sqlite3_column_text(statement, 4);
-            // A row the game cannot have written (an unknown ending or
-            // operation) is left out rather than guessed at.
-            if (kind < 0 || op == nullptr || (op[0] != 'x' && op[0] != ':') || op[1] != '\0')
-                continue;
-
-            RecordedOutcome row;
-            const unsigned char* rowName = sqlite3_column_text(statement, 0);
-            if (rowName != nullptr && lastName != reinterpret_cast<const char*>(rowName))
-                lastName = reinterpret_cast<const char*>(rowName);
-            row.name = lastName;
-            row.gameStarted = sqlite3_column_int64(statement, 1);
-            row.game = sqlite3_column_int64(statement, 2);
-            row.task.lhs = sqlite3_column_int(statement, 3);
-            row.task.op = static_cast<char>(op[0]);
-            row.task.rhs = sqlite3_column_int(statement, 5);
-            row.task.result = sqlite3_column_int(statement, 6);
-            row.task.range = sqlite3_column_int(statement, 7);
-            row.task.kind = kind;
-            row.task.seconds = sqlite3_column_type(statement, 9) == SQLITE_NULL
-                                   ? -1.0f
-                                   : static_cast<float>(sqlite3_column_double(statement, 9));
-            out.push_back(std::move(row));
-        }
-    }
-    sqlite3_finalize(statement);
+    const int result = ReadRecordedOutcomes(db, name, out);
     if (result != SQLITE_DONE)
         return Fail("Der Lernstand in " + path + " kann nicht gelesen werden: " + sqlite3_errmsg(db));
     return READ_OK;
