@@ -113,10 +113,10 @@ PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& rou
 
     NewFact newFacts[WORKING_SET_SIZE];
     int newCount = 0;
-    for (int low = 0; low < range && unmastered < WORKING_SET_SIZE; ++low)
+    for (int high = 0; high < range && unmastered < WORKING_SET_SIZE; ++high)
     {
         bool full = false;
-        for (int high = low; high < range && !full; ++high)
+        for (int low = 0; low <= high && !full; ++low)
         {
             const int x = NumberAtRank(low);
             const int y = NumberAtRank(high);

@@ -29,8 +29,10 @@ PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& rou
                                 CPracticeRandom& random);
 
 // The place of a number in the order new facts come in: 1, 2, 5, 10, then
-// 3, 9, 4, then 6, 7, 8, then 11, 12, ... up to 99. A fact comes in by the
-// easier of its two numbers, then by the harder.
+// 3, 9, 4, then 6, 7, 8, then 11, 12, ... up to 99. A fact comes in with the
+// harder of its two numbers, and among those by the easier: first the facts
+// of 1, 2, 5 and 10 among themselves (1 x 1, 1 x 2, 2 x 2, 1 x 5, ...),
+// then 3 with those and itself, then 9, and so on.
 int IntroductionRank(int number);
 // The number at a place of that order.
 int NumberAtRank(int rank);
