@@ -706,7 +706,7 @@ void CGame::BuildPracticeMark()
 
 void CGame::DrawPracticeMark()
 {
-    if (practiceMark == nullptr)
+    if (!practiceMode || practiceMark == nullptr)
         return;
     SDL_Rect at{PRACTICE_MARK_X, PRACTICE_MARK_Y, 0, 0};
     if (SDL_UpperBlit(practiceMark, nullptr, CFramework::GetInstance()->screen, &at) != 0)
