@@ -50,6 +50,7 @@ struct ChildRecord
     std::map<FactKey, FactRecord> facts;
     std::vector<DayRecord> days; // oldest first, only days with play
     int games = 0;
+    int practiceGames = 0; // of games, those played in practice mode
     int tasks = 0;
     int answered = 0;
     std::vector<int> bestScores;
