@@ -25,7 +25,8 @@ if(TARGET ombrelux_assets)
   # name           script                 timeout  what it plays
   set(OMBRELUX_E2E_CASES
     keyboard_game:play_keyboard.sh:360    # name, F5, answers, game over, row, Return, F2, Escape
-    mouse_start:start_with_mouse.sh:120)  # a click beside the start button, then on it
+    mouse_start:start_with_mouse.sh:120   # a click beside the start button, then on it
+    practice_mode:practice_mode.sh:120)   # the menu entry's --ueben: the mark, a game, Escape
   foreach(entry ${OMBRELUX_E2E_CASES})
     string(REPLACE ":" ";" entry "${entry}")
     list(GET entry 0 name)
