@@ -149,8 +149,7 @@ int ApplesToMastery(bool practice, std::uint64_t seed, CFactBook& book)
             const TaskOutcome outcome = inFlight.front();
             inFlight.pop_front();
             book.Add(outcome);
-            if (outcome.kind != OUTCOME_ANSWERED)
-                round.Missed(outcome);
+            round.Left(outcome);
             if (MasteredInTables(book) >= 90)
                 return apple;
         }

@@ -729,8 +729,7 @@ void CGame::RecordOutcome(const CApple& apple, int kind)
     if (practiceBook != nullptr)
     {
         practiceBook->Add(outcome);
-        if (kind != OUTCOME_ANSWERED)
-            practiceRound.Missed(outcome);
+        practiceRound.Left(outcome);
     }
 }
 

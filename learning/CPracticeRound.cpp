@@ -5,6 +5,32 @@ void CPracticeRound::Begin()
 {
     apples = 0;
     waitingCount = 0;
+    fallingCount = 0;
+}
+
+void CPracticeRound::Left(const TaskOutcome& outcome)
+{
+    const bool divide = outcome.op == ':';
+    const int a = divide ? outcome.rhs : outcome.lhs;
+    const int b = divide ? outcome.result : outcome.rhs;
+    for (int i = 0; i < fallingCount; ++i)
+    {
+        if (falling[i].divide == divide && falling[i].a == a && falling[i].b == b)
+        {
+            falling[i] = falling[--fallingCount];
+            break;
+        }
+    }
+    if (outcome.kind != OUTCOME_ANSWERED)
+        Missed(outcome);
+}
+
+bool CPracticeRound::Falling(bool divide, int a, int b) const
+{
+    for (int i = 0; i < fallingCount; ++i)
+        if (falling[i].divide == divide && falling[i].a == a && falling[i].b == b)
+            return true;
+    return false;
 }
 
 void CPracticeRound::Missed(const TaskOutcome& outcome)
@@ -34,6 +60,8 @@ void CPracticeRound::Drawn(const PracticeTask& task)
     const bool divide = task.op == ':';
     const int a = divide ? task.rhs : task.lhs;
     const int b = divide ? task.result : task.rhs;
+    if (fallingCount < MAX_FALLING)
+        falling[fallingCount++] = Fact{divide, a, b};
     for (int i = 0; i < waitingCount; ++i)
     {
         if (waiting[i].divide == divide && waiting[i].a == a && waiting[i].b == b)

@@ -62,6 +62,111 @@ static int WorkingWeight(FactState state)
     }
 }
 
+// The draw of rules 2 and 3. With avoidFalling, a fact on an apple that is
+// still falling has no weight: one answer would strike both apples and
+// count twice. Returns false when no fact has any weight.
+static bool DrawFromPool(const CFactBook& book, const CPracticeRound& round, int range, bool divide,
+                         CPracticeRandom& random, bool avoidFalling, PracticeTask& task)
+{
+    auto weighs = [&](int a, int b) { return !avoidFalling || !round.Falling(divide, a, b); };
+
+    std::uint64_t workingWeight = 0;
+    std::uint64_t reviewWeight = 0;
+    int unmastered = 0;
+    const std::uint32_t now = book.Now();
+    for (int a = 1; a <= range; ++a)
+    {
+        for (int b = 1; b <= range; ++b)
+        {
+            const FactState state = book.State(divide, a, b);
+            if (state == FACT_UNSEEN)
+                continue;
+            if (state != FACT_MASTERED)
+                ++unmastered;
+            if (!weighs(a, b))
+                continue;
+            if (state == FACT_MASTERED)
+                reviewWeight += now - book.LastSeen(divide, a, b) + 1u;
+            else
+                workingWeight += static_cast<std::uint64_t>(WorkingWeight(state));
+        }
+    }
+
+    // New facts, in order, while the set has room (a new fact still falling
+    // keeps its place in the set but is not drawn again).
+    NewFact newFacts[WORKING_SET_SIZE];
+    int newCount = 0;
+    for (int high = 0; high < range && unmastered < WORKING_SET_SIZE; ++high)
+    {
+        bool full = false;
+        for (int low = 0; low <= high && !full; ++low)
+        {
+            const int x = NumberAtRank(low);
+            const int y = NumberAtRank(high);
+            NewFact group[2];
+            int size = 0;
+            if (book.State(divide, x, y) == FACT_UNSEEN)
+                group[size++] = NewFact{x, y};
+            if (x != y && book.State(divide, y, x) == FACT_UNSEEN)
+                group[size++] = NewFact{y, x};
+            if (size == 0)
+                continue;
+            if (unmastered + size > WORKING_SET_SIZE)
+            {
+                full = true;
+                break;
+            }
+            for (int i = 0; i < size; ++i)
+                if (weighs(group[i].a, group[i].b))
+                    newFacts[newCount++] = group[i];
+            unmastered += size;
+            full = unmastered >= WORKING_SET_SIZE;
+        }
+        if (full)
+            break;
+    }
+    workingWeight += static_cast<std::uint64_t>(newCount) * NEW_WEIGHT;
+    if (workingWeight == 0 && reviewWeight == 0)
+        return false;
+
+    const bool review = reviewWeight > 0 && (workingWeight == 0 || random.Below(100) >=
+                                                                       static_cast<std::uint64_t>(WORKING_SHARE_PERCENT));
+    std::uint64_t pick = random.Below(review ? reviewWeight : workingWeight);
+    if (!review)
+    {
+        for (int i = 0; i < newCount; ++i)
+        {
+            if (pick < static_cast<std::uint64_t>(NEW_WEIGHT))
+            {
+                task = MakeTask(divide, newFacts[i].a, newFacts[i].b, false);
+                return true;
+            }
+            pick -= NEW_WEIGHT;
+        }
+    }
+    for (int a = 1; a <= range; ++a)
+    {
+        for (int b = 1; b <= range; ++b)
+        {
+            const FactState state = book.State(divide, a, b);
+            if (state == FACT_UNSEEN || !weighs(a, b))
+                continue;
+            std::uint64_t weight = 0;
+            if (review && state == FACT_MASTERED)
+                weight = now - book.LastSeen(divide, a, b) + 1u;
+            else if (!review && state != FACT_MASTERED)
+                weight = static_cast<std::uint64_t>(WorkingWeight(state));
+            if (pick < weight)
+            {
+                task = MakeTask(divide, a, b, false);
+                return true;
+            }
+            pick -= weight;
+        }
+    }
+    return false; // not reached: the pick lies within the weights
+}
+
 PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int range, bool multiply,
                                 CPracticeRandom& random)
 {
@@ -91,88 +196,13 @@ PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& rou
             return MakeTask(divide, miss.a, miss.b, true);
     }
 
-    // 2. and 3. Weigh the pool.
-    std::uint64_t workingWeight = 0;
-    std::uint64_t reviewWeight = 0;
-    int unmastered = 0;
-    const std::uint32_t now = book.Now();
-    for (int a = 1; a <= range; ++a)
-    {
-        for (int b = 1; b <= range; ++b)
-        {
-            const FactState state = book.State(divide, a, b);
-            if (state == FACT_MASTERED)
-                reviewWeight += now - book.LastSeen(divide, a, b) + 1u;
-            else if (state != FACT_UNSEEN)
-            {
-                workingWeight += static_cast<std::uint64_t>(WorkingWeight(state));
-                ++unmastered;
-            }
-        }
-    }
-
-    NewFact newFacts[WORKING_SET_SIZE];
-    int newCount = 0;
-    for (int high = 0; high < range && unmastered < WORKING_SET_SIZE; ++high)
-    {
-        bool full = false;
-        for (int low = 0; low <= high && !full; ++low)
-        {
-            const int x = NumberAtRank(low);
-            const int y = NumberAtRank(high);
-            NewFact group[2];
-            int size = 0;
-            if (book.State(divide, x, y) == FACT_UNSEEN)
-                group[size++] = NewFact{x, y};
-            if (x != y && book.State(divide, y, x) == FACT_UNSEEN)
-                group[size++] = NewFact{y, x};
-            if (size == 0)
-                continue;
-            if (unmastered + size > WORKING_SET_SIZE)
-            {
-                full = true;
-                break;
-            }
-            for (int i = 0; i < size; ++i)
-                newFacts[newCount++] = group[i];
-            unmastered += size;
-            full = unmastered >= WORKING_SET_SIZE;
-        }
-        if (full)
-            break;
-    }
-    workingWeight += static_cast<std::uint64_t>(newCount) * NEW_WEIGHT;
-
-    bool review = reviewWeight > 0 &&
-                  (workingWeight == 0 || random.Below(100) >= static_cast<std::uint64_t>(WORKING_SHARE_PERCENT));
-    if (workingWeight == 0 && reviewWeight == 0)
-        return MakeTask(divide, static_cast<int>(random.Below(range)) + 1, static_cast<int>(random.Below(range)) + 1,
-                        false);
-
-    std::uint64_t pick = random.Below(review ? reviewWeight : workingWeight);
-    if (!review)
-    {
-        for (int i = 0; i < newCount; ++i)
-        {
-            if (pick < static_cast<std::uint64_t>(NEW_WEIGHT))
-                return MakeTask(divide, newFacts[i].a, newFacts[i].b, false);
-            pick -= NEW_WEIGHT;
-        }
-    }
-    for (int a = 1; a <= range; ++a)
-    {
-        for (int b = 1; b <= range; ++b)
-        {
-            const FactState state = book.State(divide, a, b);
-            std::uint64_t weight = 0;
-            if (review && state == FACT_MASTERED)
-                weight = now - book.LastSeen(divide, a, b) + 1u;
-            else if (!review)
-                weight = static_cast<std::uint64_t>(WorkingWeight(state));
-            if (pick < weight)
-                return MakeTask(divide, a, b, false);
-            pick -= weight;
-        }
-    }
-    return MakeTask(divide, 1, 1, false); // not reached: the pick lies within the weights
+    // 2. and 3. A fact of the pool not falling now; only when every fact
+    // with any weight is falling, one of those.
+    PracticeTask task;
+    if (DrawFromPool(book, round, range, divide, random, true, task) ||
+        DrawFromPool(book, round, range, divide, random, false, task))
+        return task;
+    // A pool with no weight at all cannot be: unseen facts always come in.
+    return MakeTask(divide, static_cast<int>(random.Below(range)) + 1, static_cast<int>(random.Below(range)) + 1,
+                    false);
 }

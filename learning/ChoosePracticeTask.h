@@ -24,6 +24,9 @@
 //      in the order of IntroductionRank, each with its reverse (7 x 3 with
 //      3 x 7, 21 : 7 with 21 : 3), as long as the set stays within
 //      WORKING_SET_SIZE.
+//   A fact on an apple that is still falling is not drawn in 2 and 3 (one
+//   answer would strike both apples and count as two quick recalls), unless
+//   every fact that could be drawn is falling.
 // Reads book and round, draws from random and changes nothing else.
 PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int range, bool multiply,
                                 CPracticeRandom& random);

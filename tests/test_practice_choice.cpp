@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <deque>
 #include <set>
 #include <string>
 #include <utility>
@@ -359,6 +361,53 @@ TEST(PracticeChoice, AFactAnsweredThreeTimesQuicklyLeavesTheWorkingSet)
             EXPECT_LT(count, 5000 / 20) << c.what;
         else
             EXPECT_GT(count, 5000 / 2) << c.what;
+    }
+}
+
+// A fact whose apple is still falling is not put on a second apple: one
+// answer would strike both and count as two quick recalls. Once the apple
+// has left, the fact can come again.
+TEST(PracticeChoice, AFactStillFallingIsNotDrawnAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool beginner; // empty book: the new facts are the working set
+    };
+    for (const Case& c : {Case{"a fact to practise among mastered ones", false}, Case{"a beginner's new facts", true}})
+    {
+        CFactBook book;
+        if (!c.beginner)
+        {
+            for (int a = 1; a <= 10; ++a)
+                for (int b = 1; b <= 10; ++b)
+                    Master(book, false, a, b);
+            book.Add(Outcome(false, 7, 8, OUTCOME_HORSE));
+        }
+        CPracticeRound round;
+        round.Begin();
+        CPracticeRandom random(21);
+        std::deque<std::string> falling; // oldest first
+        for (int apple = 0; apple < 200; ++apple)
+        {
+            const PracticeTask task = Draw(book, round, 10, true, random);
+            EXPECT_EQ(falling.end(), std::find(falling.begin(), falling.end(), Name(task)))
+                << c.what << ", apple " << apple << ": " << Name(task) << " is falling already";
+            falling.push_back(Name(task));
+            // Five apples fall at once; the oldest leaves, answered slowly
+            // (it stays in the working set).
+            if (falling.size() > 5)
+            {
+                const std::string oldest = falling.front();
+                falling.pop_front();
+                int a = 0;
+                int b = 0;
+                ASSERT_EQ(2, std::sscanf(oldest.c_str(), "%dx%d", &a, &b));
+                const TaskOutcome outcome = Outcome(false, a, b, OUTCOME_ANSWERED, 15.0f);
+                book.Add(outcome);
+                round.Left(outcome);
+            }
+        }
     }
 }
 

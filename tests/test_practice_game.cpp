@@ -52,14 +52,18 @@ public:
             test::WriteRecordDatabase(databasePath, MiasRecord());
         PushText(name);
         Frame(0);
-        StartGame();
+        // F5: the first playing frame brings the first apple. The clock
+        // stands still, so the apples stay where they appeared.
+        PushKey(SDL_SCANCODE_F5);
+        Frame(0);
         std::vector<std::string> tasks;
-        for (int i = 0; i < count; ++i)
+        for (const CApple& apple : game->apples)
+            tasks.push_back(apple.task);
+        while (static_cast<int>(tasks.size()) < count)
         {
             game->spawnTimer = game->spawnInterval;
             Frame(0);
             tasks.push_back(game->apples.back().task);
-            ClearApples();
         }
         markShown = game->practiceMark != nullptr;
         TearDown();
@@ -96,7 +100,8 @@ TEST(PracticeRun, TheRecordDecidesTheTasksOnlyInPracticeMode)
     const std::vector<std::string> firstFour(practiceTasks.begin(), practiceTasks.begin() + 4);
     EXPECT_GE(CountOf(firstFour, missed), 2) << "the first apples carry Mia's facts to practise: "
                                              << testing::PrintToString(practiceTasks);
-    EXPECT_GE(CountOf(practiceTasks, missed), 6) << testing::PrintToString(practiceTasks);
+    // Each comes once: while its apple falls, the others are reviewed.
+    EXPECT_EQ(3, CountOf(practiceTasks, missed)) << testing::PrintToString(practiceTasks);
 
     // Another child, with no history, starts from nothing: the easiest facts.
     GameRun beginner(true);
