@@ -4,7 +4,7 @@
 //   ombrelux_practice_bench [--quick]
 //
 // A simulated child (the learner model below, also written down in the
-// README) plays seeded games in practice mode and in the designed random
+// README) plays seeded games in practice mode and in the normal random
 // mode, one apple after the other, until 90 % of the 100 facts of the
 // tables 1 to 10 are mastered by the report's rules. It prints how many
 // apples that took in each mode. Then it times what practice mode costs the
@@ -192,7 +192,7 @@ int main(int argc, char* argv[])
     std::printf("practice (--ueben)  %8.0f   %8.0f   %8.0f\n", practiceMedian,
                 *std::min_element(practiceApples.begin(), practiceApples.end()),
                 *std::max_element(practiceApples.begin(), practiceApples.end()));
-    std::printf("random (designed)   %8.0f   %8.0f   %8.0f\n", randomMedian,
+    std::printf("random (normal game) %7.0f   %8.0f   %8.0f\n", randomMedian,
                 *std::min_element(randomApples.begin(), randomApples.end()),
                 *std::max_element(randomApples.begin(), randomApples.end()));
     std::printf("practice/random     %8.2f\n\n", practiceMedian / randomMedian);

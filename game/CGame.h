@@ -138,7 +138,7 @@ public:
     GameRecord record;
     // Set before Load by the --ueben option; never changes while running.
     bool practiceMode;
-    // The practice mode's state; null and unused in the designed game.
+    // The practice mode's state; null and unused in the normal game.
     CFactBook* practiceBook;
     CPracticeRound practiceRound;
     CPracticeRandom practiceRandom;

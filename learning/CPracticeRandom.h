@@ -5,7 +5,7 @@
 
 // The random source of the practice mode: a small generator of its own
 // (SplitMix64), so that a seed gives the same draws on every machine and
-// the designed game's rand() sequence is never touched by it.
+// the normal game's rand() sequence is never touched by it.
 class CPracticeRandom
 {
 public:

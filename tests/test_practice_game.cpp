@@ -87,12 +87,12 @@ TEST(PracticeRun, TheRecordDecidesTheTasksOnlyInPracticeMode)
     const std::set<std::string> missed{"7 x 8", "6 x 9", "4 x 7"};
     const std::set<std::string> easiest{"1 x 1", "1 x 2", "2 x 1", "2 x 2", "1 x 5", "5 x 1", "2 x 5", "5 x 2"};
 
-    GameRun designed(false);
-    const std::vector<std::string> designedTasks = designed.FirstTasks("Mia", false, 12);
-    GameRun designedWithRecord(false);
-    EXPECT_EQ(designedTasks, designedWithRecord.FirstTasks("Mia", true, 12))
-        << "the designed game draws the same tasks whatever the record holds";
-    EXPECT_FALSE(designed.markShown);
+    GameRun normal(false);
+    const std::vector<std::string> normalTasks = normal.FirstTasks("Mia", false, 12);
+    GameRun normalWithRecord(false);
+    EXPECT_EQ(normalTasks, normalWithRecord.FirstTasks("Mia", true, 12))
+        << "the normal game draws the same tasks whatever the record holds";
+    EXPECT_FALSE(normal.markShown);
 
     GameRun practice(true);
     const std::vector<std::string> practiceTasks = practice.FirstTasks("Mia", true, 12);

@@ -74,7 +74,7 @@ protected:
     std::string path;
 };
 
-// An older file: the report reads it as it is (its games were designed
+// An older file: the report reads it as it is (its games were normal
 // games); the game adds the column in place, keeps every row and the scores
 // table, and stores its practice games as such.
 TEST_F(PracticeRecord, AnOlderRecordGainsThePracticeColumnInPlace)

@@ -4,7 +4,7 @@
 # Timings are only printed, never judged (a shared CI machine is too noisy
 # for that); the stage fails when a steady frame allocates on the heap, when
 # the seeded simulation finds practice mode needing more than half the
-# apples of the designed random mode (a count, not a timing), or when a
+# apples of the normal random mode (a count, not a timing), or when a
 # benchmark cannot run at all.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -40,7 +40,7 @@ if ! timeout -s KILL 300 "$report_bench" --quick; then
     exit 1
 fi
 
-# Practice mode against the designed random mode with a simulated child; it
+# Practice mode against the normal random mode with a simulated child; it
 # fails when practice mode needs more than half the apples.
 practice_bench="$build/ombrelux_practice_bench"
 if [ ! -x "$practice_bench" ]; then
