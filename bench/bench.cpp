@@ -26,6 +26,8 @@
 
 #include "bench/AllocCounter.h"
 #include "game/CGame.h"
+#include "learning/CFactBook.h"
+#include "learning/ChoosePracticeTask.h"
 #include "media/CMySound.h"
 #include "platform/CPlatform.h"
 #include "shell/CFramework.h"
@@ -299,6 +301,40 @@ int main(int argc, char* argv[])
         for (int round = 0; round < settings.rounds; ++round)
             for (std::size_t i = 1; i < results.size(); ++i)
                 Measure(results[i], results[0], settings);
+
+        // Practice mode last, since it stays on once started: the typical
+        // playing frame with the mark, and the choice of one new apple's
+        // task from a child's record in every frame (the range 99, where it
+        // weighs the most facts).
+        CPracticeRandom random(1);
+        results.push_back(Scene{"playing, practice mode",
+                                [&game, typical] {
+                                    if (!game.practiceMode)
+                                    {
+                                        game.practiceMode = true;
+                                        game.practiceBook = new CFactBook();
+                                        game.BuildPracticeMark();
+                                        game.playerName = "Lena";
+                                        game.LoadPracticeHistory();
+                                        for (int i = 0; i < 3000; ++i)
+                                            game.practiceBook->Add(TaskOutcome{i % 99 + 1, 'x', i % 7 + 1,
+                                                                               (i % 99 + 1) * (i % 7 + 1), 99,
+                                                                               i % 5 == 0 ? OUTCOME_HORSE
+                                                                                          : OUTCOME_ANSWERED,
+                                                                               4.0f});
+                                    }
+                                    scenes::SetUpPlaying(game, typical);
+                                },
+                                [&game, &random] {
+                                    game.RunFrame();
+                                    const PracticeTask task = ChoosePracticeTask(
+                                        *game.practiceBook, game.practiceRound, 99, true, random);
+                                    if (task.result <= 0)
+                                        std::fprintf(stderr, "practice mode chose no task\n");
+                                },
+                                {}, {}});
+        for (int round = 0; round < settings.rounds; ++round)
+            Measure(results.back(), results[0], settings);
 
         scenes::StopGame(game);
     }

@@ -24,6 +24,8 @@
 #   <sharedir>/ImgData, Sound, fonts
 #   <bindir>/ombrelux            launcher: changes to <sharedir>, starts the game
 #   <datadir>/applications/org.ombrelux.Ombrelux.desktop
+#   <datadir>/applications/org.ombrelux.OmbreluxUeben.desktop
+#                                "Ombrelux Üben": the launcher with --ueben
 #   <datadir>/metainfo/org.ombrelux.Ombrelux.metainfo.xml
 #   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
 #   <mandir>/man6/ombrelux.6     the manual page (German)
@@ -124,6 +126,8 @@ include(\"${OMBRELUX_DIST_DIR}/install-launcher.cmake\")
 ")
 endfunction()
 ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_DIR}/ombrelux.desktop.in ${OMBRELUX_APP_ID})
+# The practice mode's menu entry: the same launcher, with --ueben.
+ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_DIR}/ombrelux-ueben.desktop.in ${OMBRELUX_APP_ID}Ueben)
 
 # --- the shared score folder -----------------------------------------------------
 if(OMBRELUX_INSTALL_SCORE_FOLDER)

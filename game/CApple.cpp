@@ -12,6 +12,27 @@
 
 void CApple::Init(CSprite* appleSheet, int taskRange, float left, float top, bool multiplyTask)
 {
+    Place(appleSheet, taskRange, left, top, multiplyTask);
+    MakeTask();
+    RenderLabel();
+}
+
+void CApple::InitWithTask(CSprite* appleSheet, int taskRange, float left, float top, int taskLhs, char taskOp,
+                          int taskRhs, int taskResult)
+{
+    Place(appleSheet, taskRange, left, top, taskOp == 'x');
+    lhs = taskLhs;
+    op = taskOp;
+    rhs = taskRhs;
+    result = taskResult;
+    char text[16];
+    SDL_snprintf(text, sizeof(text), "%d %c %d", taskLhs, taskOp, taskRhs);
+    task = text;
+    RenderLabel();
+}
+
+void CApple::Place(CSprite* appleSheet, int taskRange, float left, float top, bool multiplyTask)
+{
     range = (taskRange == 10 || taskRange == 20 || taskRange == 99) ? taskRange : 10;
     x = left;
     y = top;
@@ -22,9 +43,10 @@ void CApple::Init(CSprite* appleSheet, int taskRange, float left, float top, boo
     labelOffsetY = 0;
     result = -1;
     task.clear();
+}
 
-    MakeTask();
-
+void CApple::RenderLabel()
+{
     rect = SDL_Rect{static_cast<int>(x), static_cast<int>(y), sprite->dest.w, sprite->dest.h};
     paleColor = SDL_Color{243, 242, 255, 255};
     labelColor = SDL_Color{255, 255, 255, 255};

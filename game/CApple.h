@@ -18,6 +18,9 @@ public:
     // Sets up a fresh apple with a new task and its rendered label. Without
     // loaded fonts, or when the text cannot be rendered, the program ends.
     void Init(CSprite* sprite, int range, float x, float y, bool multiply);
+    // The same with a task chosen elsewhere (practice mode): lhs op rhs as
+    // shown ("7 x 8" or "56 : 7") and the result that strikes it.
+    void InitWithTask(CSprite* sprite, int range, float x, float y, int lhs, char op, int rhs, int result);
     // Draws a new task from range and multiply into task and result.
     void MakeTask();
     // Centres the label on the 64x64 cell: 0 when measured, 1 when not.
@@ -56,4 +59,8 @@ public:
     int labelOffsetY = 0;
     int range = 10;
     bool multiply = true;
+
+private:
+    void Place(CSprite* sprite, int range, float x, float y, bool multiply);
+    void RenderLabel();
 };

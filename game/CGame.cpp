@@ -7,6 +7,8 @@
 
 #include "game/CWitch.h"
 #include "game/Utf8.h"
+#include "learning/CFactBook.h"
+#include "learning/ChoosePracticeTask.h"
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
 #include "media/CSprite.h"
@@ -27,7 +29,8 @@ CGame::CGame()
       spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0f), playTime(0.0f), recording(false)
+      highscoreRetryAt(0.0f), playTime(0.0f), recording(false), practiceMode(false), practiceBook(nullptr),
+      practiceMark(nullptr)
 {
 }
 
@@ -94,6 +97,12 @@ void CGame::Load()
     SDL_SetSurfaceBlendMode(helpBackSprite->image, SDL_BLENDMODE_BLEND);
     SDL_SetSurfaceAlphaMod(helpBackSprite->image, 180);
 
+    if (practiceMode)
+    {
+        practiceBook = new CFactBook();
+        BuildPracticeMark();
+    }
+
     spawnTimer = FIRST_SPAWN_TIMER;
     running = true;
 }
@@ -132,11 +141,14 @@ void CGame::RunFrame()
     {
     case STATE_START:
         startPageSprite->Draw();
+        DrawPracticeMark();
         DrawNameEntry();
         DrawHighscorePanel(false);
         break;
     case STATE_PLAYING:
         treeSprite->Draw();
+        // Under the witch and the apples: the mark hides only sky.
+        DrawPracticeMark();
         witch->Update();
         witch->Draw();
         UpdateHorses();
@@ -285,6 +297,9 @@ void CGame::Unload()
     FreeSurface(scoreText);
     FreeSurface(nameText);
     FreeSurface(highscorePanel);
+    FreeSurface(practiceMark);
+    delete practiceBook;
+    practiceBook = nullptr;
 }
 
 // ---------------------------------------------------------------- input
@@ -500,7 +515,18 @@ void CGame::SpawnApples()
 
     const int x = std::rand() % 736;
     CApple apple;
-    apple.Init(appleSprite, maxFactor, static_cast<float>(x), -60.0f, multiplyMode);
+    if (practiceMode && practiceBook != nullptr)
+    {
+        const PracticeTask task =
+            ChoosePracticeTask(*practiceBook, practiceRound, maxFactor, multiplyMode, practiceRandom);
+        practiceRound.Drawn(task);
+        apple.InitWithTask(appleSprite, maxFactor, static_cast<float>(x), -60.0f, task.lhs, task.op, task.rhs,
+                           task.result);
+    }
+    else
+    {
+        apple.Init(appleSprite, maxFactor, static_cast<float>(x), -60.0f, multiplyMode);
+    }
     apple.spawnedAt = playTime;
     apples.push_back(apple);
     spawnTimer = 0.0f;
@@ -630,6 +656,61 @@ void CGame::BeginRecord()
     record.wrongAnswers = 0;
     record.outcomes.clear();
     record.outcomes.reserve(RECORD_RESERVE);
+    record.practice = practiceMode;
+    if (practiceMode)
+        LoadPracticeHistory();
+}
+
+void CGame::LoadPracticeHistory()
+{
+    if (practiceBook == nullptr)
+        return;
+    // A name that cannot be read now (another program holds the file) or
+    // has no history starts from nothing; ReadHistory has said why.
+    CDBConnection::GetInstance()->ReadHistory(playerName, practiceHistory);
+    practiceBook->Clear();
+    practiceBook->AddHistory(practiceHistory);
+    practiceRound.Begin();
+    practiceRandom.Seed(CalendarSeconds());
+}
+
+// White text on a small dark plate, like the score frame, so that it reads
+// on the bright sky it stands on.
+void CGame::BuildPracticeMark()
+{
+    CMyFont* fonts = CMyFont::GetInstance();
+    if (!fonts->loaded)
+        return;
+    TTF_SetFontStyle(fonts->smallFont, TTF_STYLE_BOLD);
+    SDL_Surface* text = TTF_RenderUTF8_Blended(fonts->smallFont, "Übungsmodus", WHITE);
+    if (text == nullptr)
+    {
+        LogError(SDL_GetError(), "Text Rendern gescheitert!");
+        return;
+    }
+    practiceMark = SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * PRACTICE_MARK_PAD, text->h + PRACTICE_MARK_PAD,
+                                                  32, SDL_PIXELFORMAT_ARGB8888);
+    if (practiceMark == nullptr)
+    {
+        LogError(SDL_GetError(), "Text Rendern gescheitert!");
+        SDL_FreeSurface(text);
+        return;
+    }
+    if (SDL_FillRect(practiceMark, nullptr, SDL_MapRGB(practiceMark->format, 45, 32, 88)) != 0)
+        LogError(SDL_GetError(), "Text Rendern gescheitert!");
+    SDL_Rect at{PRACTICE_MARK_PAD, PRACTICE_MARK_PAD / 2, 0, 0};
+    if (SDL_UpperBlit(text, nullptr, practiceMark, &at) != 0)
+        LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
+    SDL_FreeSurface(text);
+}
+
+void CGame::DrawPracticeMark()
+{
+    if (!practiceMode || practiceMark == nullptr)
+        return;
+    SDL_Rect at{PRACTICE_MARK_X, PRACTICE_MARK_Y, 0, 0};
+    if (SDL_UpperBlit(practiceMark, nullptr, CFramework::GetInstance()->screen, &at) != 0)
+        LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
 }
 
 void CGame::RecordOutcome(const CApple& apple, int kind)
@@ -645,6 +726,11 @@ void CGame::RecordOutcome(const CApple& apple, int kind)
     outcome.kind = kind;
     outcome.seconds = kind == OUTCOME_ANSWERED ? playTime - apple.spawnedAt : 0.0f;
     record.outcomes.push_back(outcome);
+    if (practiceBook != nullptr)
+    {
+        practiceBook->Add(outcome);
+        practiceRound.Left(outcome);
+    }
 }
 
 void CGame::FinishRecord(const char* ending)

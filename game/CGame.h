@@ -9,8 +9,12 @@
 #include "game/CApple.h"
 #include "game/CHorse.h"
 #include "game/CPopup.h"
+#include "learning/CPracticeRandom.h"
+#include "learning/CPracticeRound.h"
 #include "scores/GameRecord.h"
+#include "scores/RecordedOutcome.h"
 
+class CFactBook;
 class CSprite;
 class CWitch;
 
@@ -76,6 +80,13 @@ public:
     void RecordOutcome(const CApple& apple, int kind);
     void FinishRecord(const char* ending);
 
+    // Practice mode (ombrelux --ueben): the child's history is read when a
+    // game starts, every apple's outcome is added to it as it happens, and
+    // each new apple's task comes from ChoosePracticeTask.
+    void LoadPracticeHistory();
+    void BuildPracticeMark();
+    void DrawPracticeMark();
+
     static constexpr float START_SPAWN_INTERVAL = 3.5f;
     static constexpr float MIN_SPAWN_INTERVAL = 0.5f;
     static constexpr float RAMP_PERIOD = 90.0f;
@@ -125,6 +136,20 @@ public:
     float playTime;
     bool recording;
     GameRecord record;
+    // Set before Load by the --ueben option; never changes while running.
+    bool practiceMode;
+    // The practice mode's state; null and unused in the normal game.
+    CFactBook* practiceBook;
+    CPracticeRound practiceRound;
+    CPracticeRandom practiceRandom;
+    std::vector<RecordedOutcome> practiceHistory;
+    // The rendered "Übungsmodus" mark.
+    SDL_Surface* practiceMark;
+    // Where the mark stands on the start page and during play: in the sky
+    // below the score frame, under everything else that is drawn.
+    static constexpr int PRACTICE_MARK_X = 700;
+    static constexpr int PRACTICE_MARK_Y = 48;
+    static constexpr int PRACTICE_MARK_PAD = 6;
 
 private:
     void RestartGame();

@@ -116,10 +116,22 @@ static std::string Percent(int part, int whole)
     return std::to_string(static_cast<int>(std::lround(100.0 * part / whole))) + " %";
 }
 
+// Whole seconds, but tenths within a second of the limit of a quick answer:
+// 10.4 s on a yellow cell must not read as 10 s.
 static std::string Seconds(float seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof(text), "%.0f s", static_cast<double>(seconds));
+    if (std::fabs(seconds - QUICK_SECONDS) < 1.0f)
+    {
+        std::snprintf(text, sizeof(text), "%.1f s", static_cast<double>(seconds));
+        for (char* c = text; *c != '\0'; ++c)
+            if (*c == '.')
+                *c = ','; // German decimal comma
+    }
+    else
+    {
+        std::snprintf(text, sizeof(text), "%.0f s", static_cast<double>(seconds));
+    }
     return text;
 }
 
@@ -422,9 +434,12 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index) c
     out += "<section class=\"child\" id=\"kind-" + std::to_string(index) + "\" data-name=\"" + Escape(child.name) +
            "\">\n<h2>" + Escape(child.name) + "</h2>\n";
 
-    out += "<p class=\"summary\">" + Number(child.games) + (child.games == 1 ? " Spiel" : " Spiele") + " an " +
-           Number(static_cast<long>(child.days.size())) + (child.days.size() == 1 ? " Tag" : " Tagen") + " · " +
-           Number(child.tasks) + " Aufgaben, davon " + Percent(child.answered, child.tasks) + " gelöst";
+    out += "<p class=\"summary\">" + Number(child.games) + (child.games == 1 ? " Spiel" : " Spiele");
+    if (child.practiceGames > 0)
+        out += " (davon " + Number(child.practiceGames) + " im Übungsmodus)";
+    out += " an " + Number(static_cast<long>(child.days.size())) + (child.days.size() == 1 ? " Tag" : " Tagen") +
+           " · " + Number(child.tasks) + (child.tasks == 1 ? " Aufgabe" : " Aufgaben") + ", davon " +
+           Percent(child.answered, child.tasks) + " gelöst";
     if (!child.days.empty())
         out += " · zuletzt gespielt am " + DayText(child.days.back(), true);
     out += "</p>\n";
@@ -446,9 +461,16 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index) c
     out += "<h3>Als Nächstes üben</h3>\n";
     const std::vector<const FactRecord*> weakest = child.Weakest(true, 10);
     if (weakest.empty())
+    {
         out += "<p>Keine Aufgabe der beiden Tabellen muss gerade geübt werden: was schon kam, sitzt.</p>\n";
+    }
     else
+    {
         FactList(out, weakest);
+        out += "<p class=\"practice-hint\">„Ombrelux Üben“ aus dem Menü übt genau diese Aufgaben (die geteilten nach F12): Es bringt sie "
+               "öfter als andere, eine verpasste gleich wieder, bis sie sitzen. Dazu den Namen so eintippen wie "
+               "hier oben.</p>\n";
+    }
 
     int beyond = 0;
     int beyondMastered = 0;

@@ -119,6 +119,8 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
         {
             lastGame = row.game;
             ++child.games;
+            if (row.practice)
+                ++child.practiceGames;
             const DayRecord day = LocalDay(row.gameStarted);
             if (child.days.empty() || child.days.back().year != day.year || child.days.back().month != day.month ||
                 child.days.back().day != day.day)

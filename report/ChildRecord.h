@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "report/FactState.h"
+#include "learning/FactState.h"
 #include "scores/RecordedOutcome.h"
 
 // One fact as a child met it: the task as shown on the apples (7 x 8 is op
@@ -50,6 +50,7 @@ struct ChildRecord
     std::map<FactKey, FactRecord> facts;
     std::vector<DayRecord> days; // oldest first, only days with play
     int games = 0;
+    int practiceGames = 0; // of games, those played in practice mode
     int tasks = 0;
     int answered = 0;
     std::vector<int> bestScores;

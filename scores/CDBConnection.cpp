@@ -12,6 +12,7 @@
 #include "scores/CheckDatabaseShape.h"
 #include "scores/LearningRecordSchema.h"
 #include "scores/OpenUntrustedDatabase.h"
+#include "scores/ReadRecordedOutcomes.h"
 #include "scores/SanitizeName.h"
 #include "scores/WriteGameRecord.h"
 #include "shell/PlainTerminalText.h"
@@ -110,8 +111,10 @@ int CDBConnection::CreateTables(bool reportFailure, int deadlineMs)
 
         // The learning record's tables; a file that cannot take them
         // (read-only) still keeps its scores, and storing a record says so
-        // when it comes.
+        // when it comes. Files from before practice mode get its column.
         result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            result = AddPracticeColumn(db);
         tablesPending = result == SQLITE_BUSY;
         if (tablesPending)
             return result;
@@ -254,4 +257,28 @@ bool CDBConnection::WriteRecord(const GameRecord& record)
         return false;
     CStatementDeadline deadline(db, BUSY_TIMEOUT_MS);
     return Execute(db, "begin immediate;") && WriteGameRecord(db, record) && Execute(db, "commit;");
+}
+
+bool CDBConnection::ReadHistory(const std::string& name, std::vector<RecordedOutcome>& out)
+{
+    out.clear();
+    if (db == nullptr)
+        return false;
+    // Tables still missing are made first; a file without them has no
+    // history either. The read never waits: a frame starts the game.
+    if (tablesPending && CreateTables(false, readDeadlineMs) != SQLITE_OK)
+        return false;
+    OutcomeLimits limits;
+    limits.maxChildren = 1;
+    limits.maxOutcomes = MAX_HISTORY_OUTCOMES;
+    CStatementDeadline deadline(db, readDeadlineMs);
+    const int result = ReadRecordedOutcomes(db, SanitizeName(name), limits, out);
+    if (result != SQLITE_DONE)
+    {
+        std::fprintf(stderr, "Lernstand nicht gelesen: %s\n", PlainTerminalText(sqlite3_errmsg(db)).c_str());
+        std::fflush(stderr);
+        out.clear();
+        return false;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include "scores/GameRecord.h"
 #include "scores/HighscoreRow.h"
+#include "scores/RecordedOutcome.h"
 #include "shell/TSingleton.h"
 
 // The machine-wide score table, shared by every player of the machine: one
@@ -47,6 +48,13 @@ public:
     // touched.
     bool StoreRecord(const GameRecord& record);
 
+    // The learning record of one child (the name sanitised as for the
+    // score), oldest first, for practice mode. Never waits for another
+    // program holding the file: false, with out empty and one line on
+    // standard error, when it cannot be read now. The read has the start
+    // page's deadline and keeps at most MAX_HISTORY_OUTCOMES apples.
+    bool ReadHistory(const std::string& name, std::vector<RecordedOutcome>& out);
+
     // Called by SQLite while another program holds the file.
     int OnBusy(int attempts);
 
@@ -54,6 +62,9 @@ public:
     static constexpr int BUSY_TIMEOUT_MS = 5000;
     // How long the start page's read may take before it gives up.
     static constexpr int READ_DEADLINE_MS = 250;
+    // The most apples of one child practice mode reads: years of daily play,
+    // far more than any child gathers.
+    static constexpr std::size_t MAX_HISTORY_OUTCOMES = 200000;
 
     sqlite3* db;
     std::vector<HighscoreRow> rows;

@@ -8,30 +8,17 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
-#include <cmath>
 #include <cstring>
 
 #include "scores/CStatementDeadline.h"
 #include "scores/CheckDatabaseShape.h"
 #include "scores/OpenUntrustedDatabase.h"
+#include "scores/ReadRecordedOutcomes.h"
 #include "scores/SanitizeName.h"
 
 static const char* const CHECK_DATABASE = "select count(*) from sqlite_master;";
 static const char* const HAS_TABLE =
     "select count(*) from sqlite_master where type = 'table' and name = ?;";
-// Names sort without regard to case first, so that "anna" and "Anna" stand
-// together; the exact name then keeps each child's rows in one run.
-static const char* const SELECT_OUTCOMES =
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-    " o.outcome, o.seconds"
-    " from outcomes o join games g on g.id = o.game"
-    " order by g.name collate nocase, g.name, g.started, g.id, o.id;";
-static const char* const SELECT_OUTCOMES_OF =
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-    " o.outcome, o.seconds"
-    " from outcomes o join games g on g.id = o.game"
-    " where g.name = ?"
-    " order by g.started, g.id, o.id;";
 static const char* const SELECT_SCORES = "select name, score from scores;";
 
 CLearningRecordReader::~CLearningRecordReader()
@@ -127,72 +114,6 @@ bool CLearningRecordReader::HasTable(const char* table, bool& has)
     return ok;
 }
 
-// True for a name the game can have stored: at most MAX_NAME_BYTES of the
-// characters SanitizeName keeps.
-static bool IsStoredName(const unsigned char* text, int bytes)
-{
-    if (text == nullptr || bytes <= 0 || bytes > static_cast<int>(MAX_NAME_BYTES))
-        return false;
-    const std::string name(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
-    return SanitizeName(name) == name;
-}
-
-// True for a task the game can have put on an apple: both numbers of a
-// product, or divisor and quotient, from 1 to the range in force.
-static bool IsGameTask(const TaskOutcome& task)
-{
-    if (task.range != 10 && task.range != 20 && task.range != 99)
-        return false;
-    const int first = task.op == 'x' ? task.lhs : task.result;
-    if (first < 1 || first > task.range || task.rhs < 1 || task.rhs > task.range)
-        return false;
-    return task.op == 'x' ? task.result == task.lhs * task.rhs : task.lhs == task.rhs * task.result;
-}
-
-// Takes one result row of the outcomes query into row; false for a row the
-// game cannot have written (it is then left out rather than guessed at).
-static bool TakeRow(sqlite3_stmt* statement, RecordedOutcome& row)
-{
-    for (int column : {1, 2, 3, 5, 6, 7})
-        if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
-            return false;
-    for (int column : {0, 4, 8})
-        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
-            return false;
-    const unsigned char* name = sqlite3_column_text(statement, 0);
-    if (!IsStoredName(name, sqlite3_column_bytes(statement, 0)))
-        return false;
-    const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, 8)));
-    const unsigned char* op = sqlite3_column_text(statement, 4);
-    if (kind < 0 || op == nullptr || (op[0] != 'x' && op[0] != ':') || op[1] != '\0')
-        return false;
-
-    row.name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
-    row.gameStarted = sqlite3_column_int64(statement, 1);
-    row.game = sqlite3_column_int64(statement, 2);
-    const sqlite3_int64 numbers[4] = {sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 5),
-                                      sqlite3_column_int64(statement, 6), sqlite3_column_int64(statement, 7)};
-    for (sqlite3_int64 number : numbers)
-        if (number < 0 || number > 99 * 99)
-            return false;
-    row.task.lhs = static_cast<int>(numbers[0]);
-    row.task.op = static_cast<char>(op[0]);
-    row.task.rhs = static_cast<int>(numbers[1]);
-    row.task.result = static_cast<int>(numbers[2]);
-    row.task.range = static_cast<int>(numbers[3]);
-    row.task.kind = kind;
-    if (!IsGameTask(row.task))
-        return false;
-    // Seconds the game cannot have measured count as unknown.
-    const int secondsType = sqlite3_column_type(statement, 9);
-    const double seconds = secondsType == SQLITE_INTEGER || secondsType == SQLITE_FLOAT
-                               ? sqlite3_column_double(statement, 9)
-                               : -1.0;
-    row.task.seconds = std::isfinite(seconds) && seconds >= 0.0 && seconds < 86400.0 ? static_cast<float>(seconds)
-                                                                                      : -1.0f;
-    return true;
-}
-
 CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vector<RecordedOutcome>& out,
                                                                       const std::string& name)
 {
@@ -206,60 +127,12 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
     if (!hasGames || !hasOutcomes)
         return READ_NO_RECORD;
 
-    sqlite3_stmt* statement = nullptr;
-    childrenLeftOut = 0;
-    int result = sqlite3_prepare_v2(db, name.empty() ? SELECT_OUTCOMES : SELECT_OUTCOMES_OF, -1, &statement,
-                                    nullptr);
-    if (result == SQLITE_OK && !name.empty())
-        result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    if (result != SQLITE_OK)
-    {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-    }
-    // The children already taken, and whether the outcomes of the child
-    // being read still fit.
-    std::size_t children = 0;
-    std::size_t childStart = out.size();
-    std::size_t taken = 0;
-    bool full = false;
-    std::string lastName;
+    OutcomeLimits limits;
+    limits.maxChildren = maxChildren;
+    limits.maxOutcomes = maxOutcomes;
     CStatementDeadline deadline(db, READ_DEADLINE_MS);
-    while (statement != nullptr && (result = sqlite3_step(statement)) == SQLITE_ROW)
-    {
-        RecordedOutcome row;
-        if (!TakeRow(statement, row))
-            continue;
-        if (row.name != lastName)
-        {
-            lastName = row.name;
-            if (!full && children < maxChildren)
-            {
-                ++children;
-                childStart = out.size();
-            }
-            else
-            {
-                full = true;
-                ++childrenLeftOut;
-            }
-        }
-        if (full)
-            continue;
-        if (taken >= maxOutcomes)
-        {
-            // A child is shown whole or not at all.
-            taken -= out.size() - childStart;
-            out.erase(out.begin() + static_cast<std::ptrdiff_t>(childStart), out.end());
-            --children;
-            ++childrenLeftOut;
-            full = true;
-            continue;
-        }
-        out.push_back(std::move(row));
-        ++taken;
-    }
-    sqlite3_finalize(statement);
+    const int result = ReadRecordedOutcomes(db, name, limits, out);
+    childrenLeftOut = limits.childrenLeftOut;
     if (result != SQLITE_DONE)
         return FailRead("Der Lernstand in " + path + " kann nicht gelesen werden", deadline.Expired());
     return READ_OK;

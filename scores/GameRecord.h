@@ -18,5 +18,6 @@ struct GameRecord
     int score = 0;
     int wrongAnswers = 0;
     std::string ending; // "gameover", "f2", "escape" or "quit"
+    bool practice = false; // played in practice mode (ombrelux --ueben)
     std::vector<TaskOutcome> outcomes;
 };

@@ -12,6 +12,8 @@
 //   score         the points when it ended (also when it was left early)
 //   wrongAnswers  answers that matched no apple
 //   ending        'gameover', 'f2', 'escape' or 'quit' (the window closed)
+//   practice      1 for a game played in practice mode (ombrelux --ueben),
+//                 else 0; added in place to files made before it existed
 // outcomes: one row per apple that left the game, in the order they left.
 //   game          games.id
 //   lhs, op, rhs  the task as shown: 7 'x' 8, or 56 ':' 7
@@ -28,7 +30,8 @@ static const char* const LEARNING_RECORD_SCHEMA =
     " ended INTEGER NOT NULL,"
     " score INTEGER NOT NULL,"
     " wrongAnswers INTEGER NOT NULL,"
-    " ending TEXT NOT NULL);"
+    " ending TEXT NOT NULL,"
+    " practice INTEGER NOT NULL DEFAULT 0);"
     "create table if not exists outcomes ("
     " id INTEGER PRIMARY KEY,"
     " game INTEGER NOT NULL REFERENCES games(id),"
@@ -41,3 +44,11 @@ static const char* const LEARNING_RECORD_SCHEMA =
     " seconds REAL);"
     "create index if not exists outcomesByGame on outcomes(game);"
     "create index if not exists gamesByName on games(name);";
+
+// Finds out whether a games table has the practice column.
+static const char* const HAS_PRACTICE_COLUMN =
+    "select count(*) from pragma_table_info('games') where name = 'practice';";
+// Gives the games table of an older file its practice column; its games
+// were all played in the designed game.
+static const char* const ADD_PRACTICE_COLUMN =
+    "alter table games add column practice INTEGER NOT NULL DEFAULT 0;";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 
 // How an apple left the game. Apples still falling when a game ends are not
 // outcomes at all.

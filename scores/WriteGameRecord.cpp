@@ -6,7 +6,7 @@
 #include "scores/SanitizeName.h"
 
 static const char* const INSERT_GAME =
-    "insert into games(name, started, ended, score, wrongAnswers, ending) values(?,?,?,?,?,?);";
+    "insert into games(name, started, ended, score, wrongAnswers, ending, practice) values(?,?,?,?,?,?,?);";
 static const char* const INSERT_OUTCOME =
     "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
     " values(?,?,?,?,?,?,?,?);";
@@ -54,6 +54,8 @@ bool WriteGameRecord(sqlite3* db, const GameRecord& record)
         result = sqlite3_bind_int(statement, 5, record.wrongAnswers);
     if (result == SQLITE_OK)
         result = sqlite3_bind_text(statement, 6, record.ending.c_str(), -1, SQLITE_TRANSIENT);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 7, record.practice ? 1 : 0);
     bool ok = result == SQLITE_OK && sqlite3_step(statement) == SQLITE_DONE;
     sqlite3_finalize(statement);
     if (!ok)

@@ -45,6 +45,7 @@ void GameFixture::SetUp()
 
     ASSERT_TRUE(CFramework::GetInstance()->Init());
     game = new CGame();
+    game->practiceMode = PracticeMode();
     game->Load();
 
     playedChunks.clear();

@@ -19,6 +19,8 @@ class GameFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // True for a game started as ombrelux --ueben.
+    virtual bool PracticeMode() const { return false; }
 
     // Advances the clock by the given milliseconds and runs one frame.
     void Frame(Uint32 milliseconds = 16);

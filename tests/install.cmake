@@ -25,6 +25,7 @@ if(TARGET ombrelux_assets)
     stage:setup        # installs into the shared stage
     layout:uses        # game, pictures, sounds, font, launcher, icon
     desktop_entry:uses # desktop-file-validate, Exec, Icon, categories, German texts
+    practice_entry:uses # "Ombrelux Üben": the launcher with --ueben, Education
     metainfo:uses      # appstreamcli validate, version, launchable
     score_folder:uses  # root:games 2775 folders, empty 0664 database
     launcher:uses      # starts the installed game from any working folder

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/FactState.h"
+#include "learning/FactState.h"
 
 namespace
 {

@@ -34,7 +34,7 @@ const char* const REPLACEMENT = "\xEF\xBF\xBD";
 
 const std::string SCORES_TABLE = "create table scores(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
 const std::string GAME_SCHEMA = SCORES_TABLE + LEARNING_RECORD_SCHEMA;
-const std::string ADA_RECORD = "insert into games values(1, 'Ada', 1788134400, 1788134460, 900, 0, 'gameover');"
+const std::string ADA_RECORD = "insert into games(id, name, started, ended, score, wrongAnswers, ending) values(1, 'Ada', 1788134400, 1788134460, 900, 0, 'gameover');"
                                "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
                                " values(1, 7, 'x', 8, 56, 10, 'answered', 3.0);";
 const std::string ONE_CHILD = ADA_RECORD + "insert into scores(name, score) values('Ada', 900);";
@@ -56,7 +56,7 @@ std::string Children(int count)
     const std::string upTo = "with recursive c(n) as (select 1 union all select n + 1 from c where n < " +
                              std::to_string(count) + ") ";
     return GAME_SCHEMA + upTo +
-           "insert into games select n, 'Kind' || n, 1788134400 + n, 1788134460 + n, 300, 0, 'gameover' from c;"
+           "insert into games(id, name, started, ended, score, wrongAnswers, ending) select n, 'Kind' || n, 1788134400 + n, 1788134460 + n, 300, 0, 'gameover' from c;"
            "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
            " select id, 7, 'x', 8, 56, 10, 'answered', 3.0 from games;"
            "insert into scores(name, score) select name, score from games;";
@@ -113,7 +113,7 @@ const HostileFile FILES[] = {
      SHOWS_UNAVAILABLE, true, "string or blob too big", 1, "string or blob too big"},
     {"EightMegabyteNameInGames",
      GAME_SCHEMA + ONE_CHILD +
-         "insert into games values(2, printf('%.*c', 8000000, 'x'), 1788134400, 1788134460, 0, 0, 'gameover');"
+         "insert into games(id, name, started, ended, score, wrongAnswers, ending) values(2, printf('%.*c', 8000000, 'x'), 1788134400, 1788134460, 0, 0, 'gameover');"
          "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
          " values(2, 7, 'x', 8, 56, 10, 'answered', 3.0);",
      true, SHOWS_ADA, true, "", 1, "string or blob too big"},
@@ -306,7 +306,7 @@ TEST(UntrustedDatabase, FilesOfTheGameAndItsLaterVersionsAreAccepted)
     const Case cases[] = {
         {"a file of this game", GAME_SCHEMA + ONE_CHILD, "Ada"},
         {"games with a column added in place",
-         GAME_SCHEMA + ONE_CHILD + "alter table games add column practice INTEGER NOT NULL DEFAULT 0;", "Ada"},
+         GAME_SCHEMA + ONE_CHILD + "alter table games add column teacherNote TEXT;", "Ada"},
         {"a further table of the game's own",
          GAME_SCHEMA + ONE_CHILD + "create table outbox(id INTEGER PRIMARY KEY, game INTEGER, sent INTEGER);", "Ada"},
         {"table names in capitals",

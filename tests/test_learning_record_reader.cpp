@@ -264,7 +264,7 @@ TEST_F(RecordReader, OnlyValuesTheGameCanHaveWrittenAreTaken)
     {
         std::remove(db.c_str());
         test::WriteRecordDatabase(db, {});
-        test::ExecSql(db, std::string("insert into games values(1, ") + c.name +
+        test::ExecSql(db, std::string("insert into games(id, name, started, ended, score, wrongAnswers, ending) values(1, ") + c.name +
                               ", 1000, 1100, 0, 0, 'gameover');"
                               "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
                               " values(1, " +

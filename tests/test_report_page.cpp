@@ -308,3 +308,68 @@ TEST_F(ReportPage, EmptyRecordSaysSo)
 }
 
 } // namespace
+
+namespace
+{
+
+// The summary's words: singular and plural, and the practice games counted
+// only when there are any.
+TEST_F(ReportPage, SummaryCountsTasksAndPracticeGames)
+{
+    struct Case
+    {
+        const char* what;
+        int tasks;
+        int practiceGames; // of the tasks' games, one task per game
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one task", 1, 0, "1 Spiel an 1 Tag · 1 Aufgabe, davon 100 % gelöst"},
+        {"two tasks", 2, 0, "2 Spiele an 1 Tag · 2 Aufgaben, davon 100 % gelöst"},
+        {"one practice game", 1, 1, "1 Spiel (davon 1 im Übungsmodus) an 1 Tag · 1 Aufgabe, davon 100 % gelöst"},
+        {"two of three practice", 3, 2, "3 Spiele (davon 2 im Übungsmodus) an 1 Tag · 3 Aufgaben"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<RecordedOutcome> rows;
+        for (int i = 0; i < c.tasks; ++i)
+        {
+            rows.push_back(Row("Anna", DAY0 + 60 * i, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f));
+            rows.back().practice = i < c.practiceGames;
+        }
+        const std::string section = Section(Page(rows), "Anna");
+        EXPECT_NE(std::string::npos, section.find(c.expected)) << c.what << ": " << section.substr(0, 400);
+    }
+}
+
+// Near the limit of a quick answer a tooltip shows tenths, with a comma.
+TEST_F(ReportPage, TooltipShowsTenthsNearTheTenSecondLimit)
+{
+    struct Case
+    {
+        float seconds;
+        const char* shown;
+    };
+    const Case cases[] = {{4.0f, "nach 4 s\""}, {8.9f, "nach 9 s\""}, {9.2f, "nach 9,2 s\""},
+                          {10.0f, "nach 10,0 s\""}, {10.4f, "nach 10,4 s\""}, {10.96f, "nach 11,0 s\""},
+                          {11.0f, "nach 11 s\""}, {14.6f, "nach 15 s\""}};
+    for (const Case& c : cases)
+    {
+        const std::string section = Section(Page({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, c.seconds)}), "Anna");
+        EXPECT_NE(std::string::npos, section.find(c.shown)) << c.seconds << " s should show as " << c.shown;
+    }
+}
+
+// "Als Nächstes üben" points to the practice mode whenever it lists facts.
+TEST_F(ReportPage, NextToPracticePointsToThePracticeMode)
+{
+    const std::string hint = "„Ombrelux Üben“ aus dem Menü übt genau diese Aufgaben";
+    const std::string weak = Section(Page({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_HORSE)}), "Anna");
+    EXPECT_EQ(1u, Count(weak, hint));
+    std::vector<RecordedOutcome> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 3.0f));
+    EXPECT_EQ(0u, Count(Section(Page(rows), "Anna"), hint)) << "nothing to practise, no hint";
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -152,9 +153,16 @@ void GameOver(CGame& game)
 
 int main(int argc, char* argv[])
 {
+    // --ueben pictures the same screens in practice mode.
+    const bool practice = argc > 1 && std::strcmp(argv[1], "--ueben") == 0;
+    if (practice)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc > 3)
     {
-        std::fprintf(stderr, "usage: %s [OUTPUT_FOLDER [GAME_FOLDER]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--ueben] [OUTPUT_FOLDER [GAME_FOLDER]]\n", argv[0]);
         return 2;
     }
     outputFolder = scenes::Absolute(argc > 1 ? argv[1] : "screens");
@@ -175,6 +183,7 @@ int main(int argc, char* argv[])
 
     {
         CGame game;
+        game.practiceMode = practice;
         if (!scenes::StartGame(game))
             return 1;
         scenes::InsertSampleScores();

@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A short run of the frame benchmark, so the figures show in the test log.
 # Timings are only printed, never judged (a shared CI machine is too noisy
-# for that); the stage fails when a steady frame allocates on the heap or
-# when the benchmark cannot run at all.
+# for that); the stage fails when a steady frame allocates on the heap, when
+# the seeded simulation finds practice mode needing more than half the
+# apples of the normal random mode (a count, not a timing), or when a
+# benchmark cannot run at all.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build-tests}"
@@ -35,5 +37,17 @@ if [ ! -x "$report_bench" ]; then
 fi
 if ! timeout -s KILL 300 "$report_bench" --quick; then
     echo "50-bench: the report benchmark could not run" >&2
+    exit 1
+fi
+
+# Practice mode against the normal random mode with a simulated child; it
+# fails when practice mode needs more than half the apples.
+practice_bench="$build/ombrelux_practice_bench"
+if [ ! -x "$practice_bench" ]; then
+    echo "50-bench: $practice_bench is missing (build first)" >&2
+    exit 1
+fi
+if ! timeout -s KILL 300 "$practice_bench" --quick; then
+    echo "50-bench: practice mode does not teach twice as fast in the simulation, or its benchmark could not run" >&2
     exit 1
 fi

@@ -161,6 +161,11 @@ report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate $
 grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
 expect_eq "Exec of the menu entry" "/usr/games/ombrelux" "$(sed -n 's/^Exec=//p' "$entry")"
 expect_eq "Path of the menu entry" "/usr/share/games/ombrelux" "$(sed -n 's/^Path=//p' "$entry")"
+practice_entry=/usr/share/applications/org.ombrelux.OmbreluxUeben.desktop
+report="$(desktop-file-validate "$practice_entry" 2>&1)" || fail "desktop-file-validate $practice_entry: $report"
+grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
+expect_eq "Exec of the practice menu entry" "/usr/games/ombrelux --ueben" "$(sed -n 's/^Exec=//p' "$practice_entry")"
+expect_eq "Name[de] of the practice menu entry" "Ombrelux Üben" "$(sed -n 's/^Name\[de\]=//p' "$practice_entry")"
 report="$(appstreamcli validate --no-net /usr/share/metainfo/org.ombrelux.Ombrelux.metainfo.xml 2>&1)" ||
     fail "appstreamcli validate: $report"
 grep -qE '^(E|W):' <<<"$report" && fail "appstreamcli validate complains: $report"

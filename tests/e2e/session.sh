@@ -9,6 +9,7 @@
 #   DATA_DIR  the data folder the build was made for (never the machine's)
 #   CASE      a short name for messages and the folder of failure pictures
 #   ART_DIR   where screenshots of a failed run are kept (optional)
+#   GAME_ARGS the game's command-line arguments (optional array)
 #
 # It gives: its own X server (Xvfb on a free display, 1280x800) with openbox
 # in it, the game started in it, screenshots sorted into the game's screens,
@@ -173,7 +174,7 @@ start_game() {
     (
         cd "$RUN_DIR"
         exec env SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-session-bus" \
-            "$@" "$GAME" </dev/null >"$WORK/game.out" 2>"$WORK/game.err"
+            "$@" "$GAME" ${GAME_ARGS[@]+"${GAME_ARGS[@]}"} </dev/null >"$WORK/game.out" 2>"$WORK/game.err"
     ) &
     GAME_PID=$!
     say "game started (pid $GAME_PID)"

@@ -232,6 +232,33 @@ case_desktop_entry() {
     fi
 }
 
+# "Ombrelux Üben": the same launcher with the practice option, under
+# Education, in English and German.
+case_practice_entry() {
+    local entry="$stage$prefix/share/applications/${app_id}Ueben.desktop"
+    expect_file "$entry"
+    local report
+    report="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate failed: $report"
+    if echo "$report" | grep -qE "error:|warning:"; then
+        fail "desktop-file-validate complains: $report"
+    fi
+    expect_eq "Exec" "$prefix/bin/ombrelux --ueben" "$(desktop_key "$entry" Exec)"
+    expect_eq "Name[de]" "Ombrelux Üben" "$(desktop_key "$entry" 'Name\[de\]')"
+    expect_eq "Name" "Ombrelux Practice" "$(desktop_key "$entry" Name)"
+    expect_eq "Path" "$(desktop_key "$stage$prefix/share/applications/$app_id.desktop" Path)" \
+        "$(desktop_key "$entry" Path)"
+    case ";$(desktop_key "$entry" Categories)" in
+        *";Education;"*) ;;
+        *) fail "Categories: expected Education in '$(desktop_key "$entry" Categories)'" ;;
+    esac
+    game_may_run || skip "the game would open the machine's score folder $data/Kvimbo/score"
+    make_work
+    local status
+    # shellcheck disable=SC2086 # Exec is a command line of two words
+    status="$(run_stopped $(desktop_key "$entry" Exec | sed "s|^|$stage|"))"
+    expect_eq "exit status of the practice entry's command" "0" "$status"
+}
+
 case_metainfo() {
     local info="$stage$prefix/share/metainfo/$app_id.metainfo.xml"
     expect_file "$info"

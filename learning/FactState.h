@@ -7,7 +7,8 @@
 
 // How well a child knows one fact (7 x 8, or 56 : 7), judged from every apple
 // that carried it, oldest first. The report colours each cell of its grids
-// by this, and its legend states the same rules in words.
+// by this, and its legend states the same rules in words; the practice mode
+// of the game chooses its tasks by the same states.
 enum FactState
 {
     FACT_UNSEEN = 0,   // never came on an apple
@@ -38,7 +39,9 @@ constexpr int RECENT_OUTCOMES = 10;
 //             QUICK_SECONDS;
 //   learning  everything else (answered, but too few times in a row or too
 //             slowly).
-// Only kind and seconds of each outcome are looked at.
+// Only kind and seconds of each outcome are looked at, and only of the
+// latest RECENT_OUTCOMES apples: FactTrace keeps exactly those and applies
+// the rules, and this function folds a whole history into one.
 FactState ComputeFactState(const std::vector<TaskOutcome>& history);
 
 // The German word for a state as the page shows it, and the attribute value

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "learning/FactTrace.h"
+#include "scores/RecordedOutcome.h"
+#include "scores/TaskOutcome.h"
+
+// One child's knowledge of every fact the game can show (multiplication
+// and division with both numbers from 1 to MAX_NUMBER): each fact's trace
+// and when an apple last carried it. The practice mode fills it from the
+// child's history when a game starts and adds each apple's outcome as it
+// happens. Its table is made once, in the constructor; nothing after that
+// touches the heap.
+class CFactBook
+{
+public:
+    static constexpr int MAX_NUMBER = 99;
+
+    CFactBook();
+
+    // Forgets everything.
+    void Clear();
+    // Adds a history, oldest first.
+    void AddHistory(const std::vector<RecordedOutcome>& history);
+    // Adds one apple's outcome; false (and nothing changes) for a task the
+    // game cannot show, such as 57 : 7 or 0 x 3.
+    bool Add(const TaskOutcome& outcome);
+
+    // A multiplication a x b, or the division (a * b) : a when divide is set
+    // (divisor a, result b); both numbers from 1 to MAX_NUMBER.
+    const FactTrace& Trace(bool divide, int a, int b) const;
+    FactState State(bool divide, int a, int b) const;
+    // How many outcomes had been added when the fact was last met (0: never).
+    std::uint32_t LastSeen(bool divide, int a, int b) const;
+    // How many outcomes have been added since Clear.
+    std::uint32_t Now() const { return now; }
+
+private:
+    static int Index(bool divide, int a, int b);
+
+    std::vector<FactTrace> traces;
+    std::vector<std::uint32_t> lastSeen;
+    std::uint32_t now = 0;
+};

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "learning/FactState.h"
+
+#include "learning/FactTrace.h"
+
+FactState ComputeFactState(const std::vector<TaskOutcome>& history)
+{
+    FactTrace trace;
+    for (const TaskOutcome& outcome : history)
+        trace.Add(outcome.kind, outcome.seconds);
+    return trace.State();
+}
+
+const char* FactStateLabel(FactState state)
+{
+    switch (state)
+    {
+    case FACT_PRACTICE:
+        return "üben";
+    case FACT_LEARNING:
+        return "wird gelernt";
+    case FACT_MASTERED:
+        return "sicher";
+    case FACT_UNSEEN:
+        break;
+    }
+    return "noch nicht gesehen";
+}
+
+const char* FactStateKey(FactState state)
+{
+    switch (state)
+    {
+    case FACT_PRACTICE:
+        return "practice";
+    case FACT_LEARNING:
+        return "learning";
+    case FACT_MASTERED:
+        return "mastered";
+    case FACT_UNSEEN:
+        break;
+    }
+    return "unseen";
+}

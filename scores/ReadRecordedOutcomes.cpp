@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scores/ReadRecordedOutcomes.h"
+
+#include <cmath>
+
+#include "scores/LearningRecordSchema.h"
+#include "scores/SanitizeName.h"
+
+// Names sort without regard to case first, so that "anna" and "Anna" stand
+// together; the exact name then keeps each child's rows in one run. Two
+// games of one child that overlap in time are ordered by their start, and
+// their apples follow each game in turn. Files from before practice mode
+// are read with 0 in its place.
+static const char* const SELECT_OUTCOMES[2][2] = {
+    {"select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
+     " o.outcome, o.seconds, 0"
+     " from outcomes o join games g on g.id = o.game"
+     " order by g.name collate nocase, g.name, g.started, g.id, o.id;",
+     "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
+     " o.outcome, o.seconds, 0"
+     " from outcomes o join games g on g.id = o.game"
+     " where g.name = ?"
+     " order by g.started, g.id, o.id;"},
+    {"select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
+     " o.outcome, o.seconds, g.practice"
+     " from outcomes o join games g on g.id = o.game"
+     " order by g.name collate nocase, g.name, g.started, g.id, o.id;",
+     "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
+     " o.outcome, o.seconds, g.practice"
+     " from outcomes o join games g on g.id = o.game"
+     " where g.name = ?"
+     " order by g.started, g.id, o.id;"}};
+
+int HasPracticeColumn(sqlite3* db, bool& has)
+{
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, HAS_PRACTICE_COLUMN, -1, &statement, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_step(statement);
+    if (result == SQLITE_ROW)
+    {
+        has = sqlite3_column_int(statement, 0) > 0;
+        result = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
+int AddPracticeColumn(sqlite3* db)
+{
+    bool has = false;
+    const int result = HasPracticeColumn(db, has);
+    if (result != SQLITE_OK || has)
+        return result;
+    return sqlite3_exec(db, ADD_PRACTICE_COLUMN, nullptr, nullptr, nullptr);
+}
+
+// True for a name the game can have stored: at most MAX_NAME_BYTES of the
+// characters SanitizeName keeps.
+static bool IsStoredName(const unsigned char* text, int bytes)
+{
+    if (text == nullptr || bytes <= 0 || bytes > static_cast<int>(MAX_NAME_BYTES))
+        return false;
+    const std::string name(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+    return SanitizeName(name) == name;
+}
+
+// True for a task the game can have put on an apple: both numbers of a
+// product, or divisor and quotient, from 1 to the range in force.
+static bool IsGameTask(const TaskOutcome& task)
+{
+    if (task.range != 10 && task.range != 20 && task.range != 99)
+        return false;
+    const int first = task.op == 'x' ? task.lhs : task.result;
+    if (first < 1 || first > task.range || task.rhs < 1 || task.rhs > task.range)
+        return false;
+    return task.op == 'x' ? task.result == task.lhs * task.rhs : task.lhs == task.rhs * task.result;
+}
+
+// Takes one result row of the outcomes query into row; false for a row the
+// game cannot have written (it is then left out rather than guessed at).
+static bool TakeRow(sqlite3_stmt* statement, RecordedOutcome& row)
+{
+    for (int column : {1, 2, 3, 5, 6, 7})
+        if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
+            return false;
+    for (int column : {0, 4, 8})
+        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+            return false;
+    const unsigned char* name = sqlite3_column_text(statement, 0);
+    if (!IsStoredName(name, sqlite3_column_bytes(statement, 0)))
+        return false;
+    const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, 8)));
+    const unsigned char* op = sqlite3_column_text(statement, 4);
+    if (kind < 0 || op == nullptr || (op[0] != 'x' && op[0] != ':') || op[1] != '\0')
+        return false;
+
+    row.name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    row.gameStarted = sqlite3_column_int64(statement, 1);
+    row.game = sqlite3_column_int64(statement, 2);
+    const sqlite3_int64 numbers[4] = {sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 5),
+                                      sqlite3_column_int64(statement, 6), sqlite3_column_int64(statement, 7)};
+    for (sqlite3_int64 number : numbers)
+        if (number < 0 || number > 99 * 99)
+            return false;
+    row.task.lhs = static_cast<int>(numbers[0]);
+    row.task.op = static_cast<char>(op[0]);
+    row.task.rhs = static_cast<int>(numbers[1]);
+    row.task.result = static_cast<int>(numbers[2]);
+    row.task.range = static_cast<int>(numbers[3]);
+    row.task.kind = kind;
+    if (!IsGameTask(row.task))
+        return false;
+    // Seconds the game cannot have measured count as unknown.
+    const int secondsType = sqlite3_column_type(statement, 9);
+    const double seconds = secondsType == SQLITE_INTEGER || secondsType == SQLITE_FLOAT
+                               ? sqlite3_column_double(statement, 9)
+                               : -1.0;
+    row.task.seconds = std::isfinite(seconds) && seconds >= 0.0 && seconds < 86400.0 ? static_cast<float>(seconds)
+                                                                                      : -1.0f;
+    row.practice = sqlite3_column_type(statement, 10) == SQLITE_INTEGER && sqlite3_column_int64(statement, 10) != 0;
+    return true;
+}
+
+int ReadRecordedOutcomes(sqlite3* db, const std::string& name, OutcomeLimits& limits,
+                         std::vector<RecordedOutcome>& out)
+{
+    limits.childrenLeftOut = 0;
+    bool hasPractice = false;
+    int result = HasPracticeColumn(db, hasPractice);
+    if (result != SQLITE_OK)
+        return result;
+
+    sqlite3_stmt* statement = nullptr;
+    result = sqlite3_prepare_v2(db, SELECT_OUTCOMES[hasPractice ? 1 : 0][name.empty() ? 0 : 1], -1, &statement,
+                                nullptr);
+    if (result == SQLITE_OK && !name.empty())
+        result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (result != SQLITE_OK)
+    {
+        sqlite3_finalize(statement);
+        return result;
+    }
+    // The children already taken, and whether the outcomes of the child
+    // being read still fit.
+    std::size_t children = 0;
+    std::size_t childStart = out.size();
+    std::size_t taken = 0;
+    bool full = false;
+    std::string lastName;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+    {
+        RecordedOutcome row;
+        if (!TakeRow(statement, row))
+            continue;
+        if (row.name != lastName)
+        {
+            lastName = row.name;
+            if (!full && children < limits.maxChildren)
+            {
+                ++children;
+                childStart = out.size();
+            }
+            else
+            {
+                full = true;
+                ++limits.childrenLeftOut;
+            }
+        }
+        if (full)
+            continue;
+        if (taken >= limits.maxOutcomes)
+        {
+            // A child is shown whole or not at all.
+            taken -= out.size() - childStart;
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(childStart), out.end());
+            --children;
+            ++limits.childrenLeftOut;
+            full = true;
+            continue;
+        }
+        out.push_back(std::move(row));
+        ++taken;
+    }
+    sqlite3_finalize(statement);
+    return result;
+}

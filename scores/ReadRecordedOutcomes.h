@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "scores/RecordedOutcome.h"
+
+// The one reading of the learning record's outcomes, shared by the report's
+// reader and the game's practice mode, and the practice column of the games
+// table that files from before practice mode lack. Every player can write the
+// file, so only rows the game can have written are taken, and what is kept in
+// memory is bounded.
+
+// Sets has to whether the games table has its practice column; returns the
+// SQLite result (SQLITE_OK when it could tell).
+int HasPracticeColumn(sqlite3* db, bool& has);
+
+// Adds the practice column to a games table that lacks it; the games in it
+// count as games of the normal game. Returns the SQLite result (SQLITE_OK
+// also when there was nothing to do). The scores table is never touched.
+int AddPracticeColumn(sqlite3* db);
+
+// How much one read may keep: at most maxChildren children (in the order
+// read), and their outcomes only while they stay within maxOutcomes in all; a
+// child is taken whole or not at all. childrenLeftOut counts the children
+// that did not fit.
+struct OutcomeLimits
+{
+    std::size_t maxChildren = 0;
+    std::size_t maxOutcomes = 0;
+    std::size_t childrenLeftOut = 0;
+};
+
+// Appends the outcomes (or only those of name, when it is not empty) to out,
+// ordered by name (regardless of case first, then the exact name), game
+// start, game and the order the apples left, within limits. A row the game
+// cannot have written (a name it does not store, an unknown outcome or
+// operation, a task outside its range) is left out rather than guessed at.
+// Returns the SQLite result: SQLITE_DONE when every row was read. The caller
+// sets any deadline.
+int ReadRecordedOutcomes(sqlite3* db, const std::string& name, OutcomeLimits& limits,
+                         std::vector<RecordedOutcome>& out);
