@@ -11,6 +11,9 @@
 #include "media/CMySound.h"
 #include "media/CSprite.h"
 #include "platform/CPlatform.h"
+#include "classroom/CClassRecord.h"
+#include "classroom/CClassService.h"
+#include "scores/CClassOutbox.h"
 #include "scores/CDBConnection.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
@@ -27,7 +30,7 @@ CGame::CGame()
       spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0f), playTime(0.0f), recording(false)
+      highscoreRetryAt(0.0f), playTime(0.0f), recording(false), classOutbox(nullptr), classRecord(nullptr)
 {
 }
 
@@ -105,6 +108,19 @@ void CGame::OpenScoreDatabase()
         FatalError("Dateifehler", "Datenbankpfad nicht gefunden!");
     const std::string path = CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
     CDBConnection::GetInstance()->Open(path.c_str());
+    OpenClassRecord();
+}
+
+// In a school the games also go to the class server. Without the class
+// service nothing here runs: no thread, no connection, no message.
+void CGame::OpenClassRecord()
+{
+    sqlite3* db = CDBConnection::GetInstance()->db;
+    if (db == nullptr || !CClassService::Configured())
+        return;
+    classOutbox = new CClassOutbox(db);
+    classRecord = new CClassRecord(classOutbox);
+    classRecord->Start();
 }
 
 void CGame::Run()
@@ -124,6 +140,13 @@ void CGame::RunFrame()
     HandleEvent();
     CTimer::GetInstance()->Update();
     SDL_PumpEvents();
+    // The class server's results, handed over without waiting.
+    if (classRecord != nullptr)
+    {
+        classRecord->Poll();
+        if (classRecord->TakeBestThreeChanged())
+            highscoreDirty = true;
+    }
 
     SDL_Surface* screen = CFramework::GetInstance()->screen;
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
@@ -259,6 +282,11 @@ void CGame::Unload()
     for (CApple& apple : apples)
         FreeSurface(apple.label);
 
+    // The class record lets go of the score file before it closes.
+    delete classRecord;
+    classRecord = nullptr;
+    delete classOutbox;
+    classOutbox = nullptr;
     CDBConnection::DestroyInstance();
 
     if (witch != nullptr)
@@ -616,6 +644,8 @@ void CGame::EndGame()
         playerName = "noname";
     CDBConnection::GetInstance()->InsertScore(playerName, score);
     FinishRecord("gameover");
+    if (classRecord != nullptr)
+        classRecord->GamesStored();
     highscoreDirty = true;
 }
 
@@ -660,6 +690,8 @@ void CGame::FinishRecord(const char* ending)
     record.score = score;
     record.ending = ending;
     CDBConnection::GetInstance()->StoreRecord(record);
+    if (classRecord != nullptr)
+        classRecord->GamesStored();
 }
 
 void CGame::DrawLives()
@@ -744,8 +776,13 @@ void CGame::DrawHighscorePanel(bool overlay)
 void CGame::BuildHighscorePanel()
 {
     CDBConnection* connection = CDBConnection::GetInstance();
-    const std::vector<HighscoreRow> rows = connection->QueryHighscores();
-    if (connection->queryBusy)
+    // The class's best three while the class server answers, else this
+    // machine's.
+    std::vector<HighscoreRow> rows;
+    const bool classRows = classRecord != nullptr && classRecord->BestThree(rows);
+    if (!classRows)
+        rows = connection->QueryHighscores();
+    if (!classRows && connection->queryBusy)
     {
         // Another program holds the file: keep the panel shown so far (the
         // unavailable row when there is none yet) and ask again later.
@@ -781,7 +818,7 @@ void CGame::BuildHighscorePanel()
         }
         ++k;
     }
-    highscoreDirty = connection->queryBusy;
+    highscoreDirty = !classRows && connection->queryBusy;
 }
 
 void CGame::DrawHelpOverlay()

@@ -11,6 +11,8 @@
 #include "game/CPopup.h"
 #include "scores/GameRecord.h"
 
+class CClassOutbox;
+class CClassRecord;
 class CSprite;
 class CWitch;
 
@@ -125,10 +127,15 @@ public:
     float playTime;
     bool recording;
     GameRecord record;
+    // The class server's queue and record; both null unless the school
+    // configured the class service on this machine.
+    CClassOutbox* classOutbox;
+    CClassRecord* classRecord;
 
 private:
     void RestartGame();
     void OpenScoreDatabase();
+    void OpenClassRecord();
     void EndGame();
     void BuildHighscorePanel();
 };

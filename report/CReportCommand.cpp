@@ -16,6 +16,9 @@
 
 #include "platform/CPlatform.h"
 #include "report/CReportPage.h"
+#include "classroom/CClassRecord.h"
+#include "classroom/CClassService.h"
+#include "scores/CClassOutbox.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/SanitizeName.h"
 
@@ -23,6 +26,7 @@ extern char** environ;
 
 const char* const CReportCommand::HELP =
     "Aufruf: ombrelux-report [--output DATEI] [--name NAME] [--database DATEI]\n"
+    "                        [--csv DATEI] [--local]\n"
     "\n"
     "Schreibt den Lernstand aus Ombrelux als Webseite: für jedes Kind, welche\n"
     "Aufgaben des Einmaleins es sicher kann, welche es noch lernt und welche es\n"
@@ -36,6 +40,10 @@ const char* const CReportCommand::HELP =
     "  --name NAME       nur das Kind mit diesem Namen (so geschrieben wie im Spiel)\n"
     "  --database DATEI  diese Datenbank lesen statt der des Spiels\n"
     "                    (für Tests und zum Ausprobieren)\n"
+    "  --csv DATEI       zusätzlich eine Tabelle für die Tabellenkalkulation:\n"
+    "                    eine Zeile je Kind und Aufgabe\n"
+    "  --local           nur die Datenbank dieses Rechners, auch wenn ein\n"
+    "                    Klassenserver eingerichtet ist\n"
     "  --help            diese Hilfe\n"
     "\n"
     "Rückgabewert: 0 geschrieben, 1 Datenbank nicht lesbar, Seite nicht\n"
@@ -49,6 +57,11 @@ bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& 
         if (argument == "--help" || argument == "-h")
         {
             options.help = true;
+            continue;
+        }
+        if (argument == "--local")
+        {
+            options.local = true;
             continue;
         }
 
@@ -69,6 +82,8 @@ bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& 
             target = &options.name;
         else if (key == "--database")
             target = &options.database;
+        else if (key == "--csv")
+            target = &options.csv;
         if (target == nullptr)
         {
             error = "Unbekannte Angabe: " + argument + " (ombrelux-report --help erklärt die Angaben)";
@@ -106,7 +121,17 @@ std::string CReportCommand::DefaultDatabase()
 int CReportCommand::MakePage(const std::string& database, const std::string& name, std::time_t now,
                              std::string& html, std::string& error)
 {
-    CReportPage page(now, database);
+    std::vector<ChildRecord> children;
+    std::string classError;
+    if (ReadChildren(database, name, false, children, error, classError) != STATUS_OK)
+        return STATUS_FAILED;
+    html = BuildPage(database, name, now, children);
+    return STATUS_OK;
+}
+
+int CReportCommand::ReadChildren(const std::string& database, const std::string& name, bool useClass,
+                                 std::vector<ChildRecord>& children, std::string& error, std::string& classError)
+{
     CLearningRecordReader reader;
     if (reader.Open(database) != CLearningRecordReader::READ_OK)
     {
@@ -114,33 +139,100 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
         return STATUS_FAILED;
     }
     std::vector<RecordedOutcome> rows;
-    const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows, name);
-    if (status == CLearningRecordReader::READ_FAILED)
-    {
-        error = reader.error;
-        return STATUS_FAILED;
-    }
-    if (rows.empty())
-    {
-        html = page.BuildEmpty(name);
-        return STATUS_OK;
-    }
-
-    std::vector<ChildRecord> children = GroupByChild(rows);
-    rows.clear();
-    std::vector<std::string> names;
-    for (const ChildRecord& child : children)
-        names.push_back(child.name);
     std::map<std::string, std::vector<int>> best;
-    if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
+    bool fromClass = false;
+    if (useClass)
     {
-        error = reader.error;
-        return STATUS_FAILED;
+        // The report is no frame: it may wait for the server, each step
+        // with its deadline.
+        CClassOutbox outbox(reader.Connection());
+        fromClass = CClassRecord::ReadClass(outbox, name, 5, rows, best, classError);
+        if (!fromClass)
+        {
+            rows.clear();
+            best.clear();
+        }
+    }
+    if (!fromClass)
+    {
+        const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows, name);
+        if (status == CLearningRecordReader::READ_FAILED)
+        {
+            error = reader.error;
+            return STATUS_FAILED;
+        }
+    }
+    children = GroupByChild(rows);
+    rows.clear();
+    if (children.empty())
+        return STATUS_OK;
+    if (!fromClass)
+    {
+        std::vector<std::string> names;
+        for (const ChildRecord& child : children)
+            names.push_back(child.name);
+        if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
+        {
+            error = reader.error;
+            return STATUS_FAILED;
+        }
     }
     for (ChildRecord& child : children)
         child.bestScores = best[child.name];
-    html = page.Build(children);
     return STATUS_OK;
+}
+
+std::string CReportCommand::BuildPage(const std::string& database, const std::string& name, std::time_t now,
+                                      const std::vector<ChildRecord>& children)
+{
+    CReportPage page(now, database);
+    if (children.empty())
+        return page.BuildEmpty(name);
+    return page.Build(children);
+}
+
+// A field for a spreadsheet: quoted, and a text that a spreadsheet would
+// take for a formula starts with an apostrophe.
+static std::string CsvField(const std::string& text)
+{
+    std::string field = "\"";
+    if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr)
+        field += '\'';
+    for (char c : text)
+    {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    return field + "\"";
+}
+
+std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
+{
+    std::string csv = "name,task,state,apples,struck,missed,latest seconds\r\n";
+    for (const ChildRecord& child : children)
+    {
+        for (const auto& entry : child.facts)
+        {
+            const FactRecord& fact = entry.second;
+            if (fact.state == FACT_UNSEEN || fact.history.empty())
+                continue;
+            std::string latest;
+            for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
+                if (it->kind == OUTCOME_ANSWERED && it->seconds >= 0.0f)
+                {
+                    char seconds[32];
+                    std::snprintf(seconds, sizeof(seconds), "%.1f", static_cast<double>(it->seconds));
+                    latest = seconds;
+                    break;
+                }
+            csv += CsvField(child.name) + "," + std::to_string(fact.lhs) + (fact.op == ':' ? ":" : "x") +
+                   std::to_string(fact.rhs) + "," + FactStateKey(fact.state) + "," +
+                   std::to_string(fact.history.size()) + "," + std::to_string(fact.answered) + "," +
+                   std::to_string(fact.missed) + "," + latest + "\r\n";
+        }
+    }
+    return csv;
 }
 
 bool CReportCommand::WritePage(const std::string& path, const std::string& html, std::string& error)
@@ -261,12 +353,31 @@ int CReportCommand::Run(int argc, const char* const* argv)
         return STATUS_FAILED;
     }
 
-    std::string html;
-    if (MakePage(database, options.name, std::time(nullptr), html, error) != STATUS_OK)
+    // The class server only where the school configured it; otherwise not
+    // even an attempt.
+    const bool useClass = !options.local && CClassService::Configured();
+    std::vector<ChildRecord> children;
+    std::string classError;
+    if (ReadChildren(database, options.name, useClass, children, error, classError) != STATUS_OK)
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return STATUS_FAILED;
     }
+    if (!classError.empty())
+        std::fprintf(stderr, "Klassenserver nicht erreichbar, nur dieser Rechner: %s\n", classError.c_str());
+    if (!options.csv.empty())
+    {
+        if (!WritePage(options.csv, BuildCsv(children), error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return STATUS_FAILED;
+        }
+        std::printf("Tabelle geschrieben: %s\n", options.csv.c_str());
+        // The table alone: the page only when --output asks for it too.
+        if (options.output.empty())
+            return STATUS_OK;
+    }
+    const std::string html = BuildPage(database, options.name, std::time(nullptr), children);
 
     std::string path = options.output;
     if (path.empty() && !CachePath(path, error))

@@ -47,6 +47,12 @@ public:
     // How long a read waits for a game that is writing the file.
     static constexpr int BUSY_TIMEOUT_MS = 5000;
 
+    // The open connection, for the class queue's reads on the same file.
+    sqlite3* Connection() const
+    {
+        return db;
+    }
+
     std::string error;
 
 private:
