@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -78,12 +79,25 @@ long long LocalFile::Count(const std::string& sql)
     return value;
 }
 
+static std::vector<std::string> madeFolders;
+
 std::string TempDir()
 {
     char pattern[] = "/tmp/ombrelux-classtest.XXXXXX";
     const char* made = mkdtemp(pattern);
     EXPECT_NE(nullptr, made);
-    return made != nullptr ? made : "/tmp";
+    if (made == nullptr)
+        return "/tmp";
+    madeFolders.push_back(made);
+    return made;
+}
+
+void RemoveTempDirs()
+{
+    for (const std::string& folder : madeFolders)
+        if (std::system(("rm -rf '" + folder + "'").c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", folder.c_str());
+    madeFolders.clear();
 }
 
 std::string AdminValue(const std::string& sql)

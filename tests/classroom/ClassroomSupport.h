@@ -35,8 +35,9 @@ public:
     sqlite3* db = nullptr;
 };
 
-// A fresh temporary folder.
+// A fresh temporary folder, removed by RemoveTempDirs when the tests end.
 std::string TempDir();
+void RemoveTempDirs();
 
 // The first value of the first row of sql, run as the cluster's admin; the
 // test fails on any error.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ClassroomSupport.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -22,5 +24,7 @@ int main(int argc, char** argv)
             return 77;
         }
     }
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    classroom::RemoveTempDirs();
+    return status;
 }
