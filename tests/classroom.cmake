@@ -46,3 +46,20 @@ set_tests_properties(\${ombrelux_class_tests_TESTS} PROPERTIES
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
   ${CMAKE_CURRENT_BINARY_DIR}/ombrelux_class_tests_env.cmake)
+
+# The class's best three in a real window under Xvfb (also label e2e).
+if(TARGET ombrelux_assets)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/e2e/data_folder.cmake)
+  add_test(NAME e2e.class_best_three
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/class_best_three.sh
+      ${OMBRELUX_RUN_DIR} $<TARGET_FILE:ombrelux> ${OMBRELUX_DATA_DIR} ${OMBRELUX_CLASSROOM_LINK}
+      ${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts/class_best_three)
+  set_tests_properties(e2e.class_best_three PROPERTIES
+    LABELS "e2e;classserver"
+    TIMEOUT 180
+    SKIP_RETURN_CODE 77
+    DISABLED ${OMBRELUX_E2E_DISABLED}
+    FIXTURES_REQUIRED classroom_cluster
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;SDL_VIDEODRIVER=unset:"
+    RESOURCE_LOCK "ombrelux_real_game;classroom_cluster")
+endif()
