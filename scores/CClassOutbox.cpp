@@ -104,27 +104,40 @@ bool CClassOutbox::Prepare()
 {
     if (db == nullptr)
         return Fail();
-    if (sqlite3_exec(db, CREATE_QUEUE, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Fail();
-    if (!ReadMachine(machine))
-        return false;
-    if (!machine.empty())
+    // Once made, starting again only reads.
+    if (ReadMachine(machine) && !machine.empty())
         return true;
 
-    // The id is drawn once per score file, so every copy of the game that
-    // shares the file sends under the same id and sees the same queue.
+    // The tables and the id in one transaction: one write to the disk, and
+    // nothing half made. The id is drawn once per score file, so every copy
+    // of the game that shares the file sends under the same id and sees the
+    // same queue.
     const std::string fresh = NewMachineId();
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, INSERT_MACHINE, -1, &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 1, fresh.c_str(), -1, SQLITE_TRANSIENT);
-    if (result == SQLITE_OK)
-        result = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE)
+    if (sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Fail();
-    machine = fresh;
-    return true;
+    std::string id;
+    bool ok = sqlite3_exec(db, CREATE_QUEUE, nullptr, nullptr, nullptr) == SQLITE_OK && ReadMachine(id);
+    if (ok && id.empty())
+    {
+        sqlite3_stmt* statement = nullptr;
+        int result = sqlite3_prepare_v2(db, INSERT_MACHINE, -1, &statement, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_bind_text(statement, 1, fresh.c_str(), -1, SQLITE_TRANSIENT);
+        if (result == SQLITE_OK)
+            result = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        ok = result == SQLITE_DONE;
+        id = fresh;
+    }
+    if (ok && sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {
+        machine = id;
+        return true;
+    }
+    Fail();
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    return false;
 }
 
 static std::string Text(sqlite3_stmt* statement, int column)
