@@ -61,7 +61,7 @@ CClassRecord::CClassRecord(CClassOutbox* queue) : CClassRecord(queue, "service=o
 
 CClassRecord::CClassRecord(CClassOutbox* queue, std::string conninfo, Timing timing)
     : outbox(queue), shared(std::make_shared<Shared>()), started(false), prepared(false), moreToRead(true),
-      sentGames(0), sentScores(0), workerIdle(true), haveBest(false), bestChanged(false),
+      lastGame(0), lastScore(0), sentGames(0), sentScores(0), workerIdle(true), haveBest(false), bestChanged(false),
       historyState(HISTORY_NONE), historyAsked(false)
 {
     shared->conninfo = std::move(conninfo);
@@ -94,8 +94,32 @@ void CClassRecord::Stop()
     // milliseconds; only a name lookup of the system can hold it longer, and
     // then the program does not wait for it: the worker owns nothing but
     // the shared state, which lives until the worker lets go of it.
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    shared->finishedSignal.wait_for(lock, std::chrono::milliseconds(500), [this] { return shared->finished; });
+    {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->finishedSignal.wait_for(lock, std::chrono::milliseconds(500), [this] { return shared->finished; });
+        unmarkedGames.insert(unmarkedGames.end(), shared->doneGames.begin(), shared->doneGames.end());
+        unmarkedScores.insert(unmarkedScores.end(), shared->doneScores.begin(), shared->doneScores.end());
+        shared->doneGames.clear();
+        shared->doneScores.clear();
+    }
+    // What is not marked now is sent again next time, and the server
+    // refuses it as a game it has.
+    MarkConfirmed();
+}
+
+bool CClassRecord::MarkConfirmed()
+{
+    if (!unmarkedGames.empty() && outbox->MarkGamesSent(unmarkedGames))
+    {
+        sentGames += static_cast<long long>(unmarkedGames.size());
+        unmarkedGames.clear();
+    }
+    if (!unmarkedScores.empty() && outbox->MarkScoresSent(unmarkedScores))
+    {
+        sentScores += static_cast<long long>(unmarkedScores.size());
+        unmarkedScores.clear();
+    }
+    return unmarkedGames.empty() && unmarkedScores.empty();
 }
 
 void CClassRecord::GamesStored()
@@ -166,23 +190,21 @@ void CClassRecord::Poll()
     if (!prepared)
         prepared = outbox->Prepare();
 
-    // What the server confirmed is marked first; a busy file keeps it for
-    // the next frame, and nothing new is read until it is marked.
-    if (!unmarkedGames.empty() && outbox->MarkGamesSent(unmarkedGames))
+    // What the server confirmed is marked in batches: a write to the file
+    // is the slowest thing a frame may do here. A busy file keeps them for
+    // a later frame.
+    const bool drained = !moreToRead && workerIdle && feedGames.empty() && feedScores.empty();
+    if (unmarkedGames.size() + unmarkedScores.size() >= MARK_BATCH || drained)
+        MarkConfirmed();
+    // New work starts after what was handed over before, marked or not.
+    if (prepared && moreToRead && workerIdle && feedGames.empty() && feedScores.empty())
     {
-        sentGames += static_cast<long long>(unmarkedGames.size());
-        unmarkedGames.clear();
-    }
-    if (!unmarkedScores.empty() && outbox->MarkScoresSent(unmarkedScores))
-    {
-        sentScores += static_cast<long long>(unmarkedScores.size());
-        unmarkedScores.clear();
-    }
-    if (prepared && moreToRead && workerIdle && feedGames.empty() && feedScores.empty() && unmarkedGames.empty() &&
-        unmarkedScores.empty())
-    {
-        const bool read = outbox->UnsentGames(GAMES_PER_BATCH, feedGames) &&
-                          outbox->UnsentScores(SCORES_PER_BATCH, feedScores);
+        const bool read = outbox->UnsentGames(lastGame, GAMES_PER_BATCH, feedGames) &&
+                          outbox->UnsentScores(lastScore, SCORES_PER_BATCH, feedScores);
+        if (!feedGames.empty())
+            lastGame = feedGames.back().localGame;
+        if (!feedScores.empty())
+            lastScore = feedScores.back().localScore;
         if (read && feedGames.empty() && feedScores.empty())
         {
             // All sent: the class's best three may have changed.

@@ -93,19 +93,28 @@ public:
     static void MergeOutcomes(std::vector<RecordedOutcome>& rows, std::vector<RecordedOutcome> local);
 
     // Games and scores read from the local file per frame.
-    static constexpr int GAMES_PER_BATCH = 1;
+    static constexpr int GAMES_PER_BATCH = 2;
     static constexpr int SCORES_PER_BATCH = 20;
+    // Confirmed rows are marked in the file in one transaction once this
+    // many came together, when the queue is empty, and when the record stops.
+    static constexpr std::size_t MARK_BATCH = 100;
 
     // What the frame and the worker share; public only for the worker.
     struct Shared;
 
 private:
+    // Marks what the server confirmed; false while the file is busy.
+    bool MarkConfirmed();
 
     CClassOutbox* outbox;
     std::shared_ptr<Shared> shared;
     bool started;
     bool prepared;
     bool moreToRead;
+    // The last local row numbers handed to the worker in this run: the
+    // next read starts after them, also before they are marked.
+    long long lastGame;
+    long long lastScore;
     std::vector<long long> unmarkedGames;
     std::vector<long long> unmarkedScores;
     long long sentGames;

@@ -14,15 +14,15 @@ static const char* const HAS_TABLE = "select count(*) from sqlite_master where t
 
 static const char* const SELECT_UNSENT_GAMES =
     "select id, name, started, ended, score, wrongAnswers, ending from games g"
-    " where not exists (select 1 from classSentGames s where s.game = g.id) order by id limit ?;";
+    " where id > ?1 and not exists (select 1 from classSentGames s where s.game = g.id) order by id limit ?2;";
 static const char* const SELECT_ALL_GAMES =
-    "select id, name, started, ended, score, wrongAnswers, ending from games order by id limit ?;";
+    "select id, name, started, ended, score, wrongAnswers, ending from games where id > ?1 order by id limit ?2;";
 static const char* const SELECT_GAME_OUTCOMES =
     "select lhs, op, rhs, result, numberRange, outcome, seconds from outcomes where game = ? order by id;";
 static const char* const SELECT_UNSENT_SCORES =
     "select id, name, score from scores c"
-    " where not exists (select 1 from classSentScores s where s.score = c.id) order by id limit ?;";
-static const char* const SELECT_ALL_SCORES = "select id, name, score from scores order by id limit ?;";
+    " where id > ?1 and not exists (select 1 from classSentScores s where s.score = c.id) order by id limit ?2;";
+static const char* const SELECT_ALL_SCORES = "select id, name, score from scores where id > ?1 order by id limit ?2;";
 static const char* const MARK_GAME = "insert or ignore into classSentGames(game) values(?);";
 static const char* const MARK_SCORE = "insert or ignore into classSentScores(score) values(?);";
 
@@ -167,7 +167,7 @@ static bool ReadTask(sqlite3_stmt* statement, int first, TaskOutcome& task)
     return true;
 }
 
-bool CClassOutbox::UnsentGames(int limit, std::vector<OutboxGame>& out)
+bool CClassOutbox::UnsentGames(long long after, int limit, std::vector<OutboxGame>& out)
 {
     bool queued = false;
     bool hasGames = false;
@@ -179,7 +179,9 @@ bool CClassOutbox::UnsentGames(int limit, std::vector<OutboxGame>& out)
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, queued ? SELECT_UNSENT_GAMES : SELECT_ALL_GAMES, -1, &statement, nullptr);
     if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 1, limit);
+        result = sqlite3_bind_int64(statement, 1, after);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 2, limit);
     const std::size_t first = out.size();
     if (result == SQLITE_OK)
     {
@@ -227,7 +229,7 @@ bool CClassOutbox::UnsentGames(int limit, std::vector<OutboxGame>& out)
     return true;
 }
 
-bool CClassOutbox::UnsentScores(int limit, std::vector<OutboxScore>& out)
+bool CClassOutbox::UnsentScores(long long after, int limit, std::vector<OutboxScore>& out)
 {
     bool queued = false;
     bool hasScores = false;
@@ -238,7 +240,9 @@ bool CClassOutbox::UnsentScores(int limit, std::vector<OutboxScore>& out)
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, queued ? SELECT_UNSENT_SCORES : SELECT_ALL_SCORES, -1, &statement, nullptr);
     if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 1, limit);
+        result = sqlite3_bind_int64(statement, 1, after);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 2, limit);
     if (result == SQLITE_OK)
     {
         while ((result = sqlite3_step(statement)) == SQLITE_ROW)
@@ -256,7 +260,7 @@ bool CClassOutbox::UnsentScores(int limit, std::vector<OutboxScore>& out)
 
 bool CClassOutbox::UnsentScoreRows(std::vector<OutboxScore>& out)
 {
-    return UnsentScores(-1, out);
+    return UnsentScores(0, -1, out);
 }
 
 // Inserts each id with the one-parameter statement sql, all in one

@@ -36,9 +36,10 @@ public:
     // none yet (then nothing was ever sent from this file).
     bool ReadMachine(std::string& machine);
 
-    // Up to limit unsent games (oldest first, with their outcomes) and scores.
-    bool UnsentGames(int limit, std::vector<OutboxGame>& out);
-    bool UnsentScores(int limit, std::vector<OutboxScore>& out);
+    // Up to limit unsent games (oldest first, with their outcomes) and
+    // scores with a row number above after (-1 for limit: all).
+    bool UnsentGames(long long after, int limit, std::vector<OutboxGame>& out);
+    bool UnsentScores(long long after, int limit, std::vector<OutboxScore>& out);
 
     // Records that the server has these rows.
     bool MarkGamesSent(const std::vector<long long>& games);

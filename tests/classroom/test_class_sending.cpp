@@ -37,7 +37,7 @@ long long ServerCount(const std::string& what, const std::string& machine)
 std::size_t UnsentGames(CClassOutbox& outbox)
 {
     std::vector<OutboxGame> games;
-    EXPECT_TRUE(outbox.UnsentGames(100, games)) << outbox.error;
+    EXPECT_TRUE(outbox.UnsentGames(0, 100, games)) << outbox.error;
     return games.size();
 }
 
