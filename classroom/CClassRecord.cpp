@@ -430,7 +430,7 @@ bool CClassRecord::ReadClass(CClassOutbox& outbox, const std::string& name, int 
                              std::string& error, const std::string& conninfo, int timeoutMs)
 {
     std::string machine;
-    if (!outbox.ReadMachine(machine))
+    if (outbox.HasFile() && !outbox.ReadMachine(machine))
     {
         error = outbox.error;
         return false;
@@ -454,7 +454,7 @@ bool CClassRecord::ReadClass(CClassOutbox& outbox, const std::string& name, int 
     }
     std::vector<RecordedOutcome> local;
     std::vector<OutboxScore> localScores;
-    if (!outbox.UnsentOutcomes(name, serverGames, local) || !outbox.UnsentScoreRows(localScores))
+    if (outbox.HasFile() && (!outbox.UnsentOutcomes(name, serverGames, local) || !outbox.UnsentScoreRows(localScores)))
     {
         error = outbox.error;
         return false;

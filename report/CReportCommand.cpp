@@ -133,7 +133,9 @@ int CReportCommand::ReadChildren(const std::string& database, const std::string&
                                  std::vector<ChildRecord>& children, std::string& error, std::string& classError)
 {
     CLearningRecordReader reader;
-    if (reader.Open(database) != CLearningRecordReader::READ_OK)
+    // A teacher's machine where nobody played has no file: the class alone.
+    const bool hasFile = reader.Open(database) == CLearningRecordReader::READ_OK;
+    if (!hasFile && !useClass)
     {
         error = reader.error;
         return STATUS_FAILED;
@@ -145,13 +147,18 @@ int CReportCommand::ReadChildren(const std::string& database, const std::string&
     {
         // The report is no frame: it may wait for the server, each step
         // with its deadline.
-        CClassOutbox outbox(reader.Connection());
+        CClassOutbox outbox(hasFile ? reader.Connection() : nullptr);
         fromClass = CClassRecord::ReadClass(outbox, name, 5, rows, best, classError);
         if (!fromClass)
         {
             rows.clear();
             best.clear();
         }
+    }
+    if (!fromClass && !hasFile)
+    {
+        error = reader.error;
+        return STATUS_FAILED;
     }
     if (!fromClass)
     {

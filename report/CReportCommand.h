@@ -52,7 +52,8 @@ public:
     // from the class server plus the file's unsent games; a server that
     // cannot be asked leaves classError set and gives the file's record.
     // STATUS_FAILED with a German sentence in error when the file cannot be
-    // read.
+    // read (with the class: only when the server cannot be asked either; a
+    // teacher's machine where nobody played has no file).
     static int ReadChildren(const std::string& database, const std::string& name, bool useClass,
                             std::vector<ChildRecord>& children, std::string& error, std::string& classError);
 

@@ -52,6 +52,12 @@ public:
     // Unsent scores (only of names in names when not empty).
     bool UnsentScoreRows(std::vector<OutboxScore>& out);
 
+    // False for a queue without a file (a machine that never played).
+    bool HasFile() const
+    {
+        return db != nullptr;
+    }
+
     // A fresh random machine id: 32 hexadecimal digits.
     static std::string NewMachineId();
 

@@ -113,6 +113,34 @@ TEST_F(ClassReport, ShowsTheWholeClassAndThisMachinesUnsentGamesOnce)
     }
 }
 
+TEST_F(ClassReport, MachineWithoutAFileReadsTheClassAlone)
+{
+    struct Case
+    {
+        const char* what;
+        bool useClass;
+        int status;
+    };
+    const Case cases[] = {
+        {"class", true, CReportCommand::STATUS_OK},
+        {"local", false, CReportCommand::STATUS_FAILED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<ChildRecord> children;
+        std::string error;
+        std::string classError;
+        EXPECT_EQ(c.status, CReportCommand::ReadChildren(dir + "/nobody-played/scores.db", "", c.useClass, children,
+                                                         error, classError));
+        bool hasFiona = false;
+        for (const ChildRecord& child : children)
+            hasFiona = hasFiona || child.name == fiona;
+        EXPECT_EQ(c.useClass, hasFiona);
+        EXPECT_EQ(c.useClass, error.empty()) << error;
+    }
+}
+
 TEST_F(ClassReport, ProgramWritesCsvOfBothChildren)
 {
     const std::string csv = dir + "/klasse.csv";
