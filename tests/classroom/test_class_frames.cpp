@@ -18,12 +18,21 @@ using namespace classroom;
 namespace
 {
 
+enum ServerKind
+{
+    SERVER_SILENT,        // a listening port that never answers
+    SERVER_UNKNOWN_HOST,  // a host name that does not exist
+    SERVER_WRONG_PASSWORD // the tests' cluster, with a wrong password
+};
+
 struct ServerCase
 {
     const char* what;
-    bool silent;      // a listening port that never answers, else a host that does not exist
+    ServerKind kind;
     bool slowFailure; // the failure only comes after the connect deadline
 };
+
+const char* const WRONG_PASSWORD = "Falsches-Passwort-42";
 
 void PrintTo(const ServerCase& server, std::ostream* out)
 {
@@ -50,10 +59,13 @@ protected:
         const std::string file = serviceDir + "/pg_service.conf";
         std::ofstream out(file);
         out << "[ombrelux]\n";
-        if (GetParam().silent)
+        if (GetParam().kind == SERVER_SILENT)
             out << "host=127.0.0.1\nport=" << silent.port << "\n";
-        else
+        else if (GetParam().kind == SERVER_UNKNOWN_HOST)
             out << "host=ombrelux-klasse.invalid\n";
+        else
+            out << "host=127.0.0.1\nport=" << AdminCount("select setting from pg_settings where name = 'port'")
+                << "\npassword=" << WRONG_PASSWORD << "\n";
         out << "dbname=ombrelux\nuser=klasse_test\nsslmode=disable\n";
         out.close();
         setenv("PGSERVICEFILE", file.c_str(), 1);
@@ -109,6 +121,7 @@ TEST_P(UnreachableClassServer, CostsNoFrameAndSaysSoOnce)
     errors.reset();
     EXPECT_EQ(1u, CountLines(said, "Klassenserver nicht erreichbar")) << said;
     EXPECT_EQ(std::string::npos, said.find("Tafel-7x8")) << "no password in a message";
+    EXPECT_EQ(std::string::npos, said.find(WRONG_PASSWORD)) << "no password in a message";
 
     // Still the local panel, and the game still plays.
     std::vector<HighscoreRow> rows;
@@ -119,7 +132,9 @@ TEST_P(UnreachableClassServer, CostsNoFrameAndSaysSoOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UnreachableClassServer,
-                         ::testing::Values(ServerCase{"silent", true, true}, ServerCase{"unknown", false, false}),
+                         ::testing::Values(ServerCase{"silent", SERVER_SILENT, true},
+                                           ServerCase{"unknown", SERVER_UNKNOWN_HOST, false},
+                                           ServerCase{"wrongpassword", SERVER_WRONG_PASSWORD, false}),
                          [](const ::testing::TestParamInfo<ServerCase>& info) { return info.param.what; });
 
 // The service of the tests' cluster: the start page shows the class's best
