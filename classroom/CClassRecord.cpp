@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "classroom/CClassServer.h"
@@ -77,10 +78,20 @@ void CClassRecord::Start()
 {
     if (started)
         return;
-    started = true;
     moreToRead = true;
-    std::thread worker(Work, shared);
-    worker.detach();
+    // A machine that cannot start one more thread plays on without the
+    // class, and says so once.
+    try
+    {
+        std::thread worker(Work, shared);
+        worker.detach();
+        started = true;
+    }
+    catch (const std::system_error& failure)
+    {
+        std::fprintf(stderr, "Klassenserver nicht erreichbar: %s\n", failure.what());
+        std::fflush(stderr);
+    }
 }
 
 void CClassRecord::Stop()

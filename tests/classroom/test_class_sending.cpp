@@ -140,13 +140,14 @@ TEST(ClassSending, ServerStoppedMidPlayKeepsGamesAndSendsEachOnceLater)
     EXPECT_EQ(2u, UnsentGames(outbox));
     EXPECT_EQ(1u, CountLines(said, "Klassenserver nicht erreichbar")) << said;
 
-    // The server is back and the game starts again.
+    // The server is back and the game starts again. (The old record may
+    // still have got them through while it stopped; either way each game
+    // is on the server once.)
     ASSERT_EQ(0, Cluster("resume"));
     record.reset();
     CClassRecord restarted(&outbox, "service=ombrelux", QuickTiming());
     restarted.Start();
     ASSERT_TRUE(PollUntil(restarted, [&] { return restarted.Idle(); }));
-    EXPECT_EQ(2, restarted.SentGames());
     EXPECT_EQ(3, ServerCount("games", outbox.machine));
     EXPECT_EQ(3, AdminCount("select count(distinct local_game) from games where machine = '" + outbox.machine + "'"));
     EXPECT_EQ(5, ServerCount("outcomes", outbox.machine));
