@@ -79,6 +79,8 @@ void CClassRecord::Start()
     if (started)
         return;
     moreToRead = true;
+    // The class's best three come first, also while nothing can be sent.
+    feedBest = true;
     // A machine that cannot start one more thread plays on without the
     // class, and says so once.
     try
@@ -198,8 +200,13 @@ void CClassRecord::Poll()
 {
     if (!started)
         return;
-    if (!prepared)
+    // A file this player may not write (not in the group games) cannot
+    // take the queue: asked again now and then, not in every frame.
+    if (!prepared && Clock::now() >= nextPrepare)
+    {
         prepared = outbox->Prepare();
+        nextPrepare = Clock::now() + std::chrono::milliseconds(PREPARE_RETRY_MS);
+    }
 
     // What the server confirmed is marked in batches: a write to the file
     // is the slowest thing a frame may do here. A busy file keeps them for
@@ -264,7 +271,7 @@ void CClassRecord::Poll()
     workerIdle = !shared->busy && shared->games.empty() && shared->scores.empty() && !shared->wantBest &&
                  !shared->wantHistory;
     const bool feed = !feedGames.empty() || !feedScores.empty() || feedBest || historyAsked;
-    if (workerIdle && feed && prepared)
+    if (workerIdle && feed)
     {
         shared->machine = outbox->machine;
         shared->games.swap(feedGames);

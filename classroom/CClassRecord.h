@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ public:
     // Confirmed rows are marked in the file in one transaction once this
     // many came together, when the queue is empty, and when the record stops.
     static constexpr std::size_t MARK_BATCH = 100;
+    // How often a score file that could not take the queue is asked again.
+    static constexpr int PREPARE_RETRY_MS = 5000;
 
     // What the frame and the worker share; public only for the worker.
     struct Shared;
@@ -111,6 +114,7 @@ private:
     bool started;
     bool prepared;
     bool moreToRead;
+    std::chrono::steady_clock::time_point nextPrepare;
     // The last local row numbers handed to the worker in this run: the
     // next read starts after them, also before they are marked.
     long long lastGame;

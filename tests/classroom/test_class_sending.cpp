@@ -308,3 +308,34 @@ TEST(ClassSending, ReplyLostAfterCommitMakesNoDuplicate)
     EXPECT_EQ(3, ServerCount("outcomes", outbox.machine));
     EXPECT_EQ(0u, UnsentGames(outbox));
 }
+
+// A player outside the group games may not write the score file: nothing
+// can be queued or marked, yet the class's best three still come.
+TEST(ClassSending, ReadOnlyFileStillGetsTheClassBestThree)
+{
+    const std::string dir = TempDir();
+    {
+        LocalFile file(dir + "/scores.db");
+        file.AddGame("Gabi", DAY, {"2x3"}, 100);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((dir + "/scores.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    {
+        CClassOutbox outbox(db);
+        CClassRecord record(&outbox, "service=ombrelux", QuickTiming());
+        record.Start();
+        std::vector<HighscoreRow> best;
+        ASSERT_TRUE(PollUntil(record, [&] { return record.BestThree(best); }));
+        EXPECT_FALSE(best.empty());
+        PollUntil(record, [] { return false; }, 200);
+        EXPECT_EQ(0, record.SentGames());
+        EXPECT_TRUE(outbox.machine.empty());
+    }
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "select count(*) from sqlite_master where name like 'class%'", -1,
+                                            &statement, nullptr));
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(statement));
+    EXPECT_EQ(0, sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
