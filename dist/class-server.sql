@@ -27,7 +27,7 @@ create table if not exists games (
     id bigserial primary key,
     machine text not null check (machine ~ '^[0-9a-f]{32}$'),
     local_game bigint not null,
-    name text not null check (length(name) between 1 and 64),
+    name text not null,
     started bigint not null,
     ended bigint not null,
     score integer not null,
@@ -56,7 +56,7 @@ create table if not exists scores (
     id bigserial primary key,
     machine text not null check (machine ~ '^[0-9a-f]{32}$'),
     local_score bigint not null,
-    name text not null check (length(name) between 1 and 64),
+    name text not null,
     score integer not null,
     received timestamptz not null default now(),
     unique (machine, local_score)
