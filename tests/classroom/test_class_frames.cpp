@@ -177,3 +177,36 @@ TEST_F(ReachableClassServer, StartPageShowsTheClassBestThree)
     EXPECT_FALSE(game->highscoreDirty);
     EXPECT_NE(nullptr, game->highscorePanel);
 }
+
+// A game played to its end in the real game reaches the class server: its
+// score row and its record, sent after the game without a frame waiting.
+class ClassGamePlay : public PlayFixture
+{
+};
+
+TEST_F(ClassGamePlay, FinishedGameReachesTheServer)
+{
+    ASSERT_NE(nullptr, game->classRecord);
+    const std::string folder = TempDir();
+    const std::string name = "Hanna" + folder.substr(folder.size() - 6);
+    PushText(name.c_str());
+    Frame();
+    ASSERT_EQ(name, game->playerName);
+    StartGame();
+    PushDigits("7 ");
+    Frames(2);
+    PutHorsesOut();
+    Frame();
+    ASSERT_EQ(STATE_GAME_OVER, game->state);
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!game->classRecord->Idle() && std::chrono::steady_clock::now() < end)
+    {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(game->classRecord->Idle());
+    EXPECT_EQ(1, AdminCount("select count(*) from scores where name = '" + name + "'"));
+    EXPECT_EQ(1, AdminCount("select count(*) from games where name = '" + name + "' and ending = 'gameover'"
+                            " and wrong_answers = 1 and not practice"));
+}
