@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ombrelux_report_bench [--quick]: how long the Lernstand report takes for a
-// whole class over a school year. It writes a made-up record of 30 children
-// and 50,000 outcomes into a temporary folder, then times each step of making
-// the page (reading, judging the facts, building the HTML, writing the file)
-// in this process, and the real ombrelux-report beside this program from
-// start to end. Every figure is the median of several runs; nothing is judged.
+// ombrelux_report_bench [--quick] [--class SERVICE]: how long the Lernstand
+// report takes for a whole class over a school year. It writes a made-up
+// record of 30 children and 50,000 outcomes into a temporary folder, then
+// times each step of making the page (reading, judging the facts, building
+// the HTML, writing the file) in this process, and the real ombrelux-report
+// beside this program from start to end. Every figure is the median of
+// several runs; nothing is judged.
+//
+// With --class SERVICE (a libpq service naming an empty class database made
+// with class-server.sql, never a school's real one) the same school year is
+// split into 30 score files, one per child as if each had played on a
+// machine of its own, and sent into the class server the way the game sends
+// it; then the class page is read back from the server.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,7 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "classroom/CClassRecord.h"
 #include "report/CReportCommand.h"
+#include "scores/CClassOutbox.h"
+#include "scores/CDBConnection.h"
 #include "report/CReportPage.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/CSampleRecord.h"
@@ -87,15 +97,94 @@ std::string OwnFolder()
     std::exit(1);
 }
 
+// Splits the school year of db into one score file per child below folder,
+// written by the game's own score database: a games record and a score row
+// per game. Returns the files.
+std::vector<std::string> SplitByChild(const std::string& db, const std::string& folder)
+{
+    CLearningRecordReader reader;
+    std::vector<RecordedOutcome> rows;
+    if (reader.Open(db) != CLearningRecordReader::READ_OK ||
+        reader.ReadOutcomes(rows) != CLearningRecordReader::READ_OK)
+        Fail(reader.error);
+    std::vector<std::string> files;
+    std::size_t at = 0;
+    while (at < rows.size())
+    {
+        const std::string name = rows[at].name;
+        const std::string file = folder + "/machine" + std::to_string(files.size() + 1) + ".db";
+        CDBConnection* connection = CDBConnection::GetInstance();
+        if (!connection->Open(file.c_str()))
+            Fail("cannot make " + file);
+        while (at < rows.size() && rows[at].name == name)
+        {
+            GameRecord game;
+            game.name = name;
+            game.started = rows[at].gameStarted;
+            game.ended = game.started + 600;
+            game.ending = "gameover";
+            const long long id = rows[at].game;
+            for (; at < rows.size() && rows[at].game == id; ++at)
+            {
+                game.outcomes.push_back(rows[at].task);
+                if (rows[at].task.kind == OUTCOME_ANSWERED)
+                    game.score += 300;
+            }
+            if (!connection->InsertScore(name, game.score) || !connection->StoreRecord(game))
+                Fail("cannot write " + file);
+        }
+        CDBConnection::DestroyInstance();
+        files.push_back(file);
+    }
+    return files;
+}
+
+// Sends every file's games into the class server as the game does, one
+// file after the other (each a machine of its own); the games sent.
+long long SendAll(const std::vector<std::string>& files, const std::string& conninfo)
+{
+    long long games = 0;
+    for (const std::string& file : files)
+    {
+        CDBConnection* connection = CDBConnection::GetInstance();
+        if (!connection->Open(file.c_str()))
+            Fail("cannot open " + file);
+        CClassOutbox outbox(connection->db);
+        CClassRecord record(&outbox, conninfo, CClassRecord::Timing());
+        record.Start();
+        // Polled as fast as frames would come.
+        const long long deadline = ClockNs(CLOCK_MONOTONIC) + 600LL * 1000000000LL;
+        while (!record.Idle())
+        {
+            record.Poll();
+            if (ClockNs(CLOCK_MONOTONIC) > deadline)
+                Fail("the class server took more than 10 minutes for " + file);
+            usleep(100);
+        }
+        games += record.SentGames();
+        record.Stop();
+        CDBConnection::DestroyInstance();
+    }
+    return games;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    if (argc > 2 || (argc == 2 && !quick))
+    bool quick = false;
+    std::string classService;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
-        return 2;
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--class") == 0 && i + 1 < argc)
+            classService = argv[++i];
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--quick] [--class SERVICE]\n", argv[0]);
+            return 2;
+        }
     }
     const int runs = quick ? 3 : 9;
 
@@ -189,6 +278,46 @@ int main(int argc, char** argv)
     for (const auto& line : lines)
         std::printf("%-34s %9.1f %9.1f\n", line.name, Median(line.times->cpuMs), Median(line.times->wallMs));
     std::printf("%-34s %9s %9.1f\n", "ombrelux-report, own process", "-", Median(program.wallMs));
+
+    if (!classService.empty())
+    {
+        const std::string conninfo = "service=" + classService;
+        std::vector<std::string> files;
+        Times split, send, classPage;
+        Measure(split, [&] { files = SplitByChild(db, folder); });
+        long long games = 0;
+        Measure(send, [&] { games = SendAll(files, conninfo); });
+        std::size_t classChildren = 0;
+        for (int run = 0; run < runs; ++run)
+        {
+            Measure(classPage, [&] {
+                CLearningRecordReader reader;
+                if (reader.Open(files.front()) != CLearningRecordReader::READ_OK)
+                    Fail(reader.error);
+                CClassOutbox outbox(reader.Connection());
+                std::vector<RecordedOutcome> rows;
+                std::map<std::string, std::vector<int>> best;
+                if (!CClassRecord::ReadClass(outbox, "", 5, rows, best, error, conninfo))
+                    Fail("class server: " + error);
+                std::vector<ChildRecord> children = GroupByChild(rows);
+                for (ChildRecord& child : children)
+                    child.bestScores = best[child.name];
+                classChildren = children.size();
+                const std::string html = CReportPage(std::time(nullptr), files.front()).Build(children);
+                if (!CReportCommand::WritePage(page, html, error))
+                    Fail(error);
+            });
+        }
+        std::printf("\nClass server (%s): %zu score files, %lld games sent\n", classService.c_str(), files.size(),
+                    games);
+        std::printf("%-34s %9s %9s\n", "step", "cpu ms", "wall ms");
+        std::printf("%-34s %9.1f %9.1f\n", "split into 30 machines' files", Median(split.cpuMs), Median(split.wallMs));
+        std::printf("%-34s %9.1f %9.1f\n", "send all 30 files to the server", Median(send.cpuMs), Median(send.wallMs));
+        std::printf("%-34s %9.1f %9.1f  (%zu children, median of %d)\n", "class page from the server",
+                    Median(classPage.cpuMs), Median(classPage.wallMs), classChildren, runs);
+        for (const std::string& file : files)
+            std::remove(file.c_str());
+    }
 
     std::remove(page.c_str());
     std::remove(db.c_str());

@@ -29,6 +29,8 @@
 #   <datadir>/metainfo/org.ombrelux.Ombrelux.metainfo.xml
 #   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
 #   <mandir>/man6/ombrelux.6     the manual page (German)
+#   <datadir>/ombrelux/class-server.sql
+#                                the class server's tables, for a school's admin
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
 #                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the
@@ -98,6 +100,9 @@ install(FILES ${OMBRELUX_RUN_DIR}/icon/ombrelux.png
 
 configure_file(${OMBRELUX_DIST_DIR}/ombrelux.6.in ${OMBRELUX_DIST_OUT}/ombrelux.6 @ONLY)
 install(FILES ${OMBRELUX_DIST_OUT}/ombrelux.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# --- the class server's tables (run by a school's admin with psql) -------------
+install(FILES ${OMBRELUX_DIST_DIR}/class-server.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/ombrelux)
 
 configure_file(${OMBRELUX_DIST_DIR}/ombrelux.metainfo.xml.in
   ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml @ONLY)

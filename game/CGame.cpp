@@ -13,7 +13,11 @@
 #include "media/CMySound.h"
 #include "media/CSprite.h"
 #include "platform/CPlatform.h"
+#include "classroom/CClassRecord.h"
+#include "classroom/CClassService.h"
+#include "scores/CClassOutbox.h"
 #include "scores/CDBConnection.h"
+#include "scores/SanitizeName.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
 #include "shell/CalendarTime.h"
@@ -30,7 +34,7 @@ CGame::CGame()
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
       highscoreRetryAt(0.0f), playTime(0.0f), recording(false), practiceMode(false), practiceBook(nullptr),
-      practiceMark(nullptr)
+      practiceMark(nullptr), classOutbox(nullptr), classRecord(nullptr), classHistoryPending(false)
 {
 }
 
@@ -114,6 +118,19 @@ void CGame::OpenScoreDatabase()
         FatalError("Dateifehler", "Datenbankpfad nicht gefunden!");
     const std::string path = CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
     CDBConnection::GetInstance()->Open(path.c_str());
+    OpenClassRecord();
+}
+
+// In a school the games also go to the class server. Without the class
+// service nothing here runs: no thread, no connection, no message.
+void CGame::OpenClassRecord()
+{
+    sqlite3* db = CDBConnection::GetInstance()->db;
+    if (db == nullptr || !CClassService::Configured())
+        return;
+    classOutbox = new CClassOutbox(db);
+    classRecord = new CClassRecord(classOutbox);
+    classRecord->Start();
 }
 
 void CGame::Run()
@@ -133,6 +150,14 @@ void CGame::RunFrame()
     HandleEvent();
     CTimer::GetInstance()->Update();
     SDL_PumpEvents();
+    // The class server's results, handed over without waiting.
+    if (classRecord != nullptr)
+    {
+        classRecord->Poll();
+        if (classRecord->TakeBestThreeChanged())
+            highscoreDirty = true;
+        TakeClassHistory();
+    }
 
     SDL_Surface* screen = CFramework::GetInstance()->screen;
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
@@ -271,6 +296,11 @@ void CGame::Unload()
     for (CApple& apple : apples)
         FreeSurface(apple.label);
 
+    // The class record lets go of the score file before it closes.
+    delete classRecord;
+    classRecord = nullptr;
+    delete classOutbox;
+    classOutbox = nullptr;
     CDBConnection::DestroyInstance();
 
     if (witch != nullptr)
@@ -642,6 +672,8 @@ void CGame::EndGame()
         playerName = "noname";
     CDBConnection::GetInstance()->InsertScore(playerName, score);
     FinishRecord("gameover");
+    if (classRecord != nullptr)
+        classRecord->GamesStored();
     highscoreDirty = true;
 }
 
@@ -672,6 +704,32 @@ void CGame::LoadPracticeHistory()
     practiceBook->AddHistory(practiceHistory);
     practiceRound.Begin();
     practiceRandom.Seed(CalendarSeconds());
+    // In a class, the child's whole record is on the server; it comes a few
+    // frames later and then takes the place of this machine's part.
+    if (classRecord != nullptr)
+    {
+        classRecord->RequestHistory(SanitizeName(playerName));
+        classHistoryPending = true;
+    }
+}
+
+void CGame::TakeClassHistory()
+{
+    if (!classHistoryPending || practiceBook == nullptr)
+        return;
+    const CClassRecord::HistoryState history = classRecord->History(practiceHistory);
+    if (history == CClassRecord::HISTORY_PENDING)
+        return;
+    classHistoryPending = false;
+    // Without the server the game goes on with this machine's history.
+    if (history != CClassRecord::HISTORY_READY || state != STATE_PLAYING)
+        return;
+    // The class's history (this machine's unsent games among it), then
+    // the apples of this game so far.
+    practiceBook->Clear();
+    practiceBook->AddHistory(practiceHistory);
+    for (const TaskOutcome& outcome : record.outcomes)
+        practiceBook->Add(outcome);
 }
 
 // White text on a small dark plate, like the score frame, so that it reads
@@ -746,6 +804,8 @@ void CGame::FinishRecord(const char* ending)
     record.score = score;
     record.ending = ending;
     CDBConnection::GetInstance()->StoreRecord(record);
+    if (classRecord != nullptr)
+        classRecord->GamesStored();
 }
 
 void CGame::DrawLives()
@@ -830,8 +890,13 @@ void CGame::DrawHighscorePanel(bool overlay)
 void CGame::BuildHighscorePanel()
 {
     CDBConnection* connection = CDBConnection::GetInstance();
-    const std::vector<HighscoreRow> rows = connection->QueryHighscores();
-    if (connection->queryBusy)
+    // The class's best three while the class server answers, else this
+    // machine's.
+    std::vector<HighscoreRow> rows;
+    const bool classRows = classRecord != nullptr && classRecord->BestThree(rows);
+    if (!classRows)
+        rows = connection->QueryHighscores();
+    if (!classRows && connection->queryBusy)
     {
         // Another program holds the file: keep the panel shown so far (the
         // unavailable row when there is none yet) and ask again later.
@@ -874,7 +939,7 @@ void CGame::BuildHighscorePanel()
         }
         ++k;
     }
-    highscoreDirty = connection->queryBusy;
+    highscoreDirty = !classRows && connection->queryBusy;
 }
 
 void CGame::DrawHelpOverlay()

@@ -15,6 +15,8 @@
 #include "scores/RecordedOutcome.h"
 
 class CFactBook;
+class CClassOutbox;
+class CClassRecord;
 class CSprite;
 class CWitch;
 
@@ -84,6 +86,9 @@ public:
     // game starts, every apple's outcome is added to it as it happens, and
     // each new apple's task comes from ChoosePracticeTask.
     void LoadPracticeHistory();
+    // Puts the child's history from the class server, once it came, in
+    // place of this machine's.
+    void TakeClassHistory();
     void BuildPracticeMark();
     void DrawPracticeMark();
 
@@ -150,10 +155,17 @@ public:
     static constexpr int PRACTICE_MARK_X = 700;
     static constexpr int PRACTICE_MARK_Y = 48;
     static constexpr int PRACTICE_MARK_PAD = 6;
+    // The class server's queue and record; both null unless the school
+    // configured the class service on this machine.
+    CClassOutbox* classOutbox;
+    CClassRecord* classRecord;
+    // Practice mode asked the class server for the child's history.
+    bool classHistoryPending;
 
 private:
     void RestartGame();
     void OpenScoreDatabase();
+    void OpenClassRecord();
     void EndGame();
     void BuildHighscorePanel();
 };

@@ -18,6 +18,9 @@
 
 #include "platform/CPlatform.h"
 #include "report/CReportPage.h"
+#include "classroom/CClassRecord.h"
+#include "classroom/CClassService.h"
+#include "scores/CClassOutbox.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/SanitizeName.h"
 #include "shell/PlainTerminalText.h"
@@ -36,6 +39,7 @@ static void PrintError(const std::string& message)
 
 const char* const CReportCommand::HELP =
     "Aufruf: ombrelux-report [--output DATEI] [--name NAME] [--database DATEI]\n"
+    "                        [--csv DATEI] [--local]\n"
     "\n"
     "Schreibt den Lernstand aus Ombrelux als Webseite: für jedes Kind, welche\n"
     "Aufgaben des Einmaleins es sicher kann, welche es noch lernt und welche es\n"
@@ -49,6 +53,10 @@ const char* const CReportCommand::HELP =
     "  --name NAME       nur das Kind mit diesem Namen (so geschrieben wie im Spiel)\n"
     "  --database DATEI  diese Datenbank lesen statt der des Spiels\n"
     "                    (für Tests und zum Ausprobieren)\n"
+    "  --csv DATEI       zusätzlich eine Tabelle für die Tabellenkalkulation:\n"
+    "                    eine Zeile je Kind und Aufgabe\n"
+    "  --local           nur die Datenbank dieses Rechners, auch wenn ein\n"
+    "                    Klassenserver eingerichtet ist\n"
     "  --help            diese Hilfe\n"
     "\n"
     "Rückgabewert: 0 geschrieben, 1 Datenbank nicht lesbar, Seite nicht\n"
@@ -62,6 +70,11 @@ bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& 
         if (argument == "--help" || argument == "-h")
         {
             options.help = true;
+            continue;
+        }
+        if (argument == "--local")
+        {
+            options.local = true;
             continue;
         }
 
@@ -82,6 +95,8 @@ bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& 
             target = &options.name;
         else if (key == "--database")
             target = &options.database;
+        else if (key == "--csv")
+            target = &options.csv;
         if (target == nullptr)
         {
             error = "Unbekannte Angabe: " + argument + " (ombrelux-report --help erklärt die Angaben)";
@@ -117,44 +132,16 @@ std::string CReportCommand::DefaultDatabase()
 }
 
 // MakePage without the guard against running out of memory.
-static int BuildPage(const std::string& database, const std::string& name, std::time_t now, std::string& html,
-                     std::string& error)
+static int MakePageUnguarded(const std::string& database, const std::string& name, std::time_t now,
+                             std::string& html, std::string& error)
 {
-    CReportPage page(now, database);
-    CLearningRecordReader reader;
-    if (reader.Open(database) != CLearningRecordReader::READ_OK)
-    {
-        error = reader.error;
+    std::vector<ChildRecord> children;
+    std::size_t childrenLeftOut = 0;
+    std::string classError;
+    if (CReportCommand::ReadChildren(database, name, false, children, childrenLeftOut, error, classError) !=
+        CReportCommand::STATUS_OK)
         return CReportCommand::STATUS_FAILED;
-    }
-    std::vector<RecordedOutcome> rows;
-    const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows, name);
-    if (status == CLearningRecordReader::READ_FAILED)
-    {
-        error = reader.error;
-        return CReportCommand::STATUS_FAILED;
-    }
-    if (rows.empty() && reader.childrenLeftOut == 0)
-    {
-        html = page.BuildEmpty(name);
-        return CReportCommand::STATUS_OK;
-    }
-
-    std::vector<ChildRecord> children = GroupByChild(rows);
-    rows.clear();
-    rows.shrink_to_fit();
-    std::vector<std::string> names;
-    for (const ChildRecord& child : children)
-        names.push_back(child.name);
-    std::map<std::string, std::vector<int>> best;
-    if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
-    {
-        error = reader.error;
-        return CReportCommand::STATUS_FAILED;
-    }
-    for (ChildRecord& child : children)
-        child.bestScores = best[child.name];
-    html = page.Build(children, reader.childrenLeftOut);
+    html = CReportCommand::BuildPage(database, name, now, children, childrenLeftOut);
     return CReportCommand::STATUS_OK;
 }
 
@@ -163,7 +150,7 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
 {
     try
     {
-        return BuildPage(database, name, now, html, error);
+        return MakePageUnguarded(database, name, now, html, error);
     }
     catch (const std::bad_alloc&)
     {
@@ -172,6 +159,123 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
         error = OUT_OF_MEMORY;
         return STATUS_FAILED;
     }
+}
+
+int CReportCommand::ReadChildren(const std::string& database, const std::string& name, bool useClass,
+                                 std::vector<ChildRecord>& children, std::size_t& childrenLeftOut,
+                                 std::string& error, std::string& classError)
+{
+    childrenLeftOut = 0;
+    CLearningRecordReader reader;
+    // A teacher's machine where nobody played has no file: the class alone.
+    const bool hasFile = reader.Open(database) == CLearningRecordReader::READ_OK;
+    if (!hasFile && !useClass)
+    {
+        error = reader.error;
+        return STATUS_FAILED;
+    }
+    std::vector<RecordedOutcome> rows;
+    std::map<std::string, std::vector<int>> best;
+    bool fromClass = false;
+    if (useClass)
+    {
+        // The report is no frame: it may wait for the server, each step
+        // with its deadline.
+        CClassOutbox outbox(hasFile ? reader.Connection() : nullptr);
+        fromClass = CClassRecord::ReadClass(outbox, name, 5, rows, best, classError);
+        if (!fromClass)
+        {
+            rows.clear();
+            best.clear();
+        }
+    }
+    if (!fromClass && !hasFile)
+    {
+        error = reader.error;
+        return STATUS_FAILED;
+    }
+    if (!fromClass)
+    {
+        const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows, name);
+        if (status == CLearningRecordReader::READ_FAILED)
+        {
+            error = reader.error;
+            return STATUS_FAILED;
+        }
+        childrenLeftOut = reader.childrenLeftOut;
+    }
+    children = GroupByChild(rows);
+    rows.clear();
+    rows.shrink_to_fit();
+    if (children.empty())
+        return STATUS_OK;
+    if (!fromClass)
+    {
+        std::vector<std::string> names;
+        for (const ChildRecord& child : children)
+            names.push_back(child.name);
+        if (reader.ReadBestScores(names, 5, best) != CLearningRecordReader::READ_OK)
+        {
+            error = reader.error;
+            return STATUS_FAILED;
+        }
+    }
+    for (ChildRecord& child : children)
+        child.bestScores = best[child.name];
+    return STATUS_OK;
+}
+
+std::string CReportCommand::BuildPage(const std::string& database, const std::string& name, std::time_t now,
+                                      const std::vector<ChildRecord>& children, std::size_t childrenLeftOut)
+{
+    CReportPage page(now, database);
+    if (children.empty() && childrenLeftOut == 0)
+        return page.BuildEmpty(name);
+    return page.Build(children, childrenLeftOut);
+}
+
+// A field for a spreadsheet: quoted, and a text that a spreadsheet would
+// take for a formula starts with an apostrophe.
+static std::string CsvField(const std::string& text)
+{
+    std::string field = "\"";
+    if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr)
+        field += '\'';
+    for (char c : text)
+    {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    return field + "\"";
+}
+
+std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
+{
+    std::string csv = "name,task,state,apples,struck,missed,latest seconds\r\n";
+    for (const ChildRecord& child : children)
+    {
+        for (const auto& entry : child.facts)
+        {
+            const FactRecord& fact = entry.second;
+            if (fact.state == FACT_UNSEEN || fact.history.empty())
+                continue;
+            std::string latest;
+            for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
+                if (it->kind == OUTCOME_ANSWERED && it->seconds >= 0.0f)
+                {
+                    char seconds[32];
+                    std::snprintf(seconds, sizeof(seconds), "%.1f", static_cast<double>(it->seconds));
+                    latest = seconds;
+                    break;
+                }
+            csv += CsvField(child.name) + "," + std::to_string(fact.lhs) + (fact.op == ':' ? ":" : "x") +
+                   std::to_string(fact.rhs) + "," + FactStateKey(fact.state) + "," +
+                   std::to_string(fact.history.size()) + "," + std::to_string(fact.answered) + "," +
+                   std::to_string(fact.missed) + "," + latest + "\r\n";
+        }
+    }
+    return csv;
 }
 
 bool CReportCommand::WritePage(const std::string& path, const std::string& html, std::string& error)
@@ -339,13 +443,34 @@ static int RunCommand(int argc, const char* const* argv)
         return CReportCommand::STATUS_FAILED;
     }
 
-    std::string html;
-    if (CReportCommand::MakePage(database, options.name, std::time(nullptr), html, error) !=
-        CReportCommand::STATUS_OK)
+    // The class server only where the school configured it; otherwise not
+    // even an attempt.
+    const bool useClass = !options.local && CClassService::Configured();
+    std::vector<ChildRecord> children;
+    std::size_t childrenLeftOut = 0;
+    std::string classError;
+    if (CReportCommand::ReadChildren(database, options.name, useClass, children, childrenLeftOut, error,
+                                     classError) != CReportCommand::STATUS_OK)
     {
         PrintError(error);
         return CReportCommand::STATUS_FAILED;
     }
+    if (!classError.empty())
+        PrintError("Klassenserver nicht erreichbar, nur dieser Rechner: " + classError);
+    if (!options.csv.empty())
+    {
+        if (!CReportCommand::WritePage(options.csv, CReportCommand::BuildCsv(children), error))
+        {
+            PrintError(error);
+            return CReportCommand::STATUS_FAILED;
+        }
+        std::printf("Tabelle geschrieben: %s\n", PlainTerminalText(options.csv).c_str());
+        // The table alone: the page only when --output asks for it too.
+        if (options.output.empty())
+            return CReportCommand::STATUS_OK;
+    }
+    const std::string html =
+        CReportCommand::BuildPage(database, options.name, std::time(nullptr), children, childrenLeftOut);
 
     std::string path = options.output;
     if (path.empty() && !CReportCommand::CachePath(path, error))

@@ -2,10 +2,16 @@
 #pragma once
 
 #include <ctime>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "report/ChildRecord.h"
 
 // The command ombrelux-report: reads the game's database, writes the
 // Lernstand page and, without --output, opens it in the desktop's browser.
+// In a school with a class server it reads the whole class from the server
+// plus this machine's games not sent yet; --local keeps to this machine.
 // Its steps are public so the tests and the benchmark run the same code as
 // the program; Run is the whole program and the only step that prints.
 class CReportCommand
@@ -24,6 +30,8 @@ public:
         std::string output;   // empty: the cache folder, then open it
         std::string name;     // sanitised as the game stores names; empty: everyone
         std::string database; // empty: the game's own database
+        std::string csv;      // not empty: also write the table for a spreadsheet
+        bool local = false;   // this machine's file only, never the class server
     };
 
     // False with a German sentence in error for an unknown or incomplete argument.
@@ -38,6 +46,28 @@ public:
     // database without any record gives a page that says so.
     static int MakePage(const std::string& database, const std::string& name, std::time_t now, std::string& html,
                         std::string& error);
+
+    // Reads the record of database (name's only, when not empty) into
+    // children, with their best scores. With useClass the whole class comes
+    // from the class server plus the file's unsent games; a server that
+    // cannot be asked leaves classError set and gives the file's record.
+    // STATUS_FAILED with a German sentence in error when the file cannot be
+    // read (with the class: only when the server cannot be asked either; a
+    // teacher's machine where nobody played has no file).
+    // Children beyond what one page holds are counted in childrenLeftOut.
+    static int ReadChildren(const std::string& database, const std::string& name, bool useClass,
+                            std::vector<ChildRecord>& children, std::size_t& childrenLeftOut, std::string& error,
+                            std::string& classError);
+
+    // The page of children (an empty record's page when there are none),
+    // with a line on the children left out.
+    static std::string BuildPage(const std::string& database, const std::string& name, std::time_t now,
+                                 const std::vector<ChildRecord>& children, std::size_t childrenLeftOut = 0);
+
+    // One row per child and fact that came on an apple: name, task (7x8,
+    // 56:7), state, apples, struck, missed, seconds of the latest struck
+    // apple; UTF-8 with a header line.
+    static std::string BuildCsv(const std::vector<ChildRecord>& children);
 
     // Writes html to path, replacing it. False with a German sentence in error.
     static bool WritePage(const std::string& path, const std::string& html, std::string& error);

@@ -65,6 +65,12 @@ public:
     std::size_t maxChildren = MAX_CHILDREN;
     std::size_t maxOutcomes = MAX_OUTCOMES;
     std::size_t childrenLeftOut = 0;
+    // The open connection, for the class queue's reads on the same file.
+    sqlite3* Connection() const
+    {
+        return db;
+    }
+
     std::string error;
 
 private:

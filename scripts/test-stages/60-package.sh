@@ -146,6 +146,7 @@ done
 for folder in ImgData Sound; do
     [ -n "$(ls -A "/usr/share/games/ombrelux/$folder" 2>/dev/null)" ] || fail "expected files in /usr/share/games/ombrelux/$folder, got none"
 done
+[ -f /usr/share/ombrelux/class-server.sql ] || fail "expected the class server's tables /usr/share/ombrelux/class-server.sql, got none"
 font=/usr/share/games/ombrelux/fonts/FreeSans.ttf
 [ -L "$font" ] || fail "expected $font to be a link to the system's font, got $(stat -c %F "$font" 2>/dev/null || echo nothing)"
 expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.ttf" "$(readlink -f "$font")"

@@ -173,6 +173,10 @@ case_layout() {
     grep -q "^\.TH OMBRELUX 6 " "$page" || fail "ombrelux.6: expected a .TH line for section 6"
     grep -q "$data/Kvimbo/score/scores.db" "$page" || fail "ombrelux.6: expected the score file $data/Kvimbo/score/scores.db"
     grep -q "adduser" "$page" || fail "ombrelux.6: expected how a player joins the group games"
+    grep -q "ombrelux_spieler" "$page" || fail "ombrelux.6: expected the class mode with its group ombrelux_spieler"
+    local sql="$stage$prefix/share/ombrelux/class-server.sql"
+    [ -f "$sql" ] || fail "expected the class server's tables at $sql, got none"
+    grep -q "create role ombrelux_spieler" "$sql" || fail "class-server.sql: expected the player group role"
 
     local icon="$stage$prefix/share/icons/hicolor/64x64/apps/ombrelux.png"
     expect_file "$icon"
