@@ -60,7 +60,10 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnce)
     first.AddGame("Anna", DAY + 100, {"2x2"}, 100);
     first.AddGame("Anna", DAY + 200, {"9x9!"}, 0, false); // left with F2: no score row
     second.AddGame("Ben", DAY + 50, {"6x7", "6x7", "42:6"}, 900);
-    second.AddGame("Ben", DAY + 150, {"5x5!"}, 200);
+    const long long bensPractice = second.AddGame("Ben", DAY + 150, {"5x5!"}, 200);
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(second.db,
+                                      ("update games set practice = 1 where id = " + std::to_string(bensPractice)).c_str(),
+                                      nullptr, nullptr, nullptr));
 
     CClassOutbox firstOutbox(first.db);
     CClassOutbox secondOutbox(second.db);
@@ -98,6 +101,17 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnce)
     EXPECT_EQ(2, firstRecord.SentScores());
     EXPECT_EQ("false", AdminValue("select bool_or(practice)::text from games where machine = '" +
                                   firstOutbox.machine + "'"));
+    // A game played in practice mode stays one on the server and back.
+    EXPECT_EQ("1", AdminValue("select count(*)::text from games where practice and machine = '" +
+                              secondOutbox.machine + "'"));
+    std::vector<RecordedOutcome> bens;
+    std::map<std::string, std::vector<int>> bensBest;
+    std::string error;
+    ASSERT_TRUE(CClassRecord::ReadClass(secondOutbox, "Ben", 5, bens, bensBest, error)) << error;
+    ASSERT_EQ(4u, bens.size());
+    for (const RecordedOutcome& row : bens)
+        EXPECT_EQ(row.gameStarted == DAY + 150, row.practice)
+            << row.task.lhs << row.task.op << row.task.rhs << " of the game started at " << row.gameStarted;
 
     // The next start finds nothing to send, and the server nothing new.
     firstRecord.Stop();
