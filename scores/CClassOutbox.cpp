@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "scores/HasTable.h"
 #include "scores/ReadRecordedOutcomes.h"
 
 static const char* const CREATE_QUEUE =
@@ -12,7 +13,6 @@ static const char* const CREATE_QUEUE =
     "create table if not exists classSentScores (score INTEGER PRIMARY KEY);";
 static const char* const SELECT_MACHINE = "select id from classMachine limit 1;";
 static const char* const INSERT_MACHINE = "insert into classMachine(id) values(?);";
-static const char* const HAS_TABLE = "select count(*) from sqlite_master where type = 'table' and name = ?;";
 
 // Each query in two forms: [0] for a file from before practice mode, whose
 // games are all games of the normal game, [1] with the practice column.
@@ -78,28 +78,13 @@ std::string CClassOutbox::NewMachineId()
     return id;
 }
 
-bool CClassOutbox::HasTable(const char* table, bool& has)
-{
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, HAS_TABLE, -1, &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
-    if (result == SQLITE_OK)
-        result = sqlite3_step(statement);
-    const bool ok = result == SQLITE_ROW;
-    if (ok)
-        has = sqlite3_column_int(statement, 0) > 0;
-    sqlite3_finalize(statement);
-    return ok;
-}
-
 bool CClassOutbox::ReadMachine(std::string& id)
 {
     id.clear();
     if (db == nullptr)
         return Fail();
     bool has = false;
-    if (!HasTable("classMachine", has))
+    if (!HasTable(db, "classMachine", has))
         return Fail();
     if (!has)
         return true;
@@ -188,7 +173,7 @@ bool CClassOutbox::UnsentGames(long long after, int limit, std::vector<OutboxGam
 {
     bool queued = false;
     bool hasGames = false;
-    if (db == nullptr || !HasTable("classSentGames", queued) || !HasTable("games", hasGames))
+    if (db == nullptr || !HasTable(db, "classSentGames", queued) || !HasTable(db, "games", hasGames))
         return Fail();
     if (!hasGames)
         return true;
@@ -255,7 +240,7 @@ bool CClassOutbox::UnsentScores(long long after, int limit, std::vector<OutboxSc
 {
     bool queued = false;
     bool hasScores = false;
-    if (db == nullptr || !HasTable("classSentScores", queued) || !HasTable("scores", hasScores))
+    if (db == nullptr || !HasTable(db, "classSentScores", queued) || !HasTable(db, "scores", hasScores))
         return Fail();
     if (!hasScores)
         return true;
@@ -327,8 +312,8 @@ bool CClassOutbox::UnsentOutcomes(const std::string& name, const std::set<long l
     bool queued = false;
     bool hasGames = false;
     bool hasOutcomes = false;
-    if (db == nullptr || !HasTable("classSentGames", queued) || !HasTable("games", hasGames) ||
-        !HasTable("outcomes", hasOutcomes))
+    if (db == nullptr || !HasTable(db, "classSentGames", queued) || !HasTable(db, "games", hasGames) ||
+        !HasTable(db, "outcomes", hasOutcomes))
         return Fail();
     if (!hasGames || !hasOutcomes)
         return true;

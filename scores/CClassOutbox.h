@@ -65,7 +65,6 @@ public:
     std::string error;
 
 private:
-    bool HasTable(const char* table, bool& has);
     bool Fail();
 
     sqlite3* db;

@@ -12,13 +12,12 @@
 
 #include "scores/CStatementDeadline.h"
 #include "scores/CheckDatabaseShape.h"
+#include "scores/HasTable.h"
 #include "scores/OpenUntrustedDatabase.h"
 #include "scores/ReadRecordedOutcomes.h"
 #include "scores/SanitizeName.h"
 
 static const char* const CHECK_DATABASE = "select count(*) from sqlite_master;";
-static const char* const HAS_TABLE =
-    "select count(*) from sqlite_master where type = 'table' and name = ?;";
 static const char* const SELECT_SCORES = "select name, score from scores;";
 
 CLearningRecordReader::~CLearningRecordReader()
@@ -99,21 +98,6 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Open(const std::string&
     return READ_OK;
 }
 
-bool CLearningRecordReader::HasTable(const char* table, bool& has)
-{
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, HAS_TABLE, -1, &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
-    if (result == SQLITE_OK)
-        result = sqlite3_step(statement);
-    const bool ok = result == SQLITE_ROW;
-    if (ok)
-        has = sqlite3_column_int(statement, 0) > 0;
-    sqlite3_finalize(statement);
-    return ok;
-}
-
 CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vector<RecordedOutcome>& out,
                                                                       const std::string& name)
 {
@@ -122,7 +106,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
 
     bool hasGames = false;
     bool hasOutcomes = false;
-    if (!HasTable("games", hasGames) || !HasTable("outcomes", hasOutcomes))
+    if (!HasTable(db, "games", hasGames) || !HasTable(db, "outcomes", hasOutcomes))
         return Fail("Die Datenbank " + path + " kann nicht gelesen werden: " + sqlite3_errmsg(db));
     if (!hasGames || !hasOutcomes)
         return READ_NO_RECORD;
@@ -145,7 +129,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadBestScores(const st
     if (db == nullptr)
         return Fail("Die Datenbank ist nicht geöffnet.");
     bool hasScores = false;
-    if (!HasTable("scores", hasScores))
+    if (!HasTable(db, "scores", hasScores))
         return Fail("Die Datenbank " + path + " kann nicht gelesen werden: " + sqlite3_errmsg(db));
     if (!hasScores)
         return READ_OK;

@@ -74,7 +74,6 @@ public:
     std::string error;
 
 private:
-    bool HasTable(const char* table, bool& has);
     ReadStatus Fail(const std::string& what);
     // The sentence for a read that failed or ran out of time.
     ReadStatus FailRead(const std::string& what, bool expired);
