@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scores/ReadRecordedOutcomes.h"
+
 // A game and its outcomes in one statement, so in one transaction: the game
 // row is refused when the server has it already, and then no outcome is
 // added either. The outcomes come as arrays, in the order they left the game.
@@ -351,6 +353,10 @@ bool CClassServer::ReadOutcomes(const std::string& name, const std::string& mach
         row.task.seconds =
             PQgetisnull(result, i, 9) ? -1.0f : std::strtof(PQgetvalue(result, i, 9), nullptr);
         row.practice = std::string(PQgetvalue(result, i, 10)) == "t";
+        // Every player of the class may add rows: only what the game can
+        // have sent is taken.
+        if (!IsStoredName(row.name) || !IsGameTask(row.task))
+            continue;
         out.push_back(std::move(row));
     }
     PQclear(result);

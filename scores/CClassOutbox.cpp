@@ -337,6 +337,8 @@ bool CClassOutbox::UnsentOutcomes(const std::string& name, const std::set<long l
             row.name = Text(statement, 0);
             row.gameStarted = sqlite3_column_int64(statement, 1);
             row.practice = sqlite3_column_int64(statement, 10) != 0;
+            if (!IsStoredName(row.name) || !IsGameTask(row.task))
+                continue;
             out.push_back(std::move(row));
         }
     }

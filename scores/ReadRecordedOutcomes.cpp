@@ -55,19 +55,20 @@ int AddPracticeColumn(sqlite3* db)
     return sqlite3_exec(db, ADD_PRACTICE_COLUMN, nullptr, nullptr, nullptr);
 }
 
-// True for a name the game can have stored: at most MAX_NAME_BYTES of the
-// characters SanitizeName keeps.
+bool IsStoredName(const std::string& name)
+{
+    return !name.empty() && name.size() <= MAX_NAME_BYTES && SanitizeName(name) == name;
+}
+
+// The same for text straight out of a result row.
 static bool IsStoredName(const unsigned char* text, int bytes)
 {
     if (text == nullptr || bytes <= 0 || bytes > static_cast<int>(MAX_NAME_BYTES))
         return false;
-    const std::string name(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
-    return SanitizeName(name) == name;
+    return IsStoredName(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes)));
 }
 
-// True for a task the game can have put on an apple: both numbers of a
-// product, or divisor and quotient, from 1 to the range in force.
-static bool IsGameTask(const TaskOutcome& task)
+bool IsGameTask(const TaskOutcome& task)
 {
     if (task.range != 10 && task.range != 20 && task.range != 99)
         return false;

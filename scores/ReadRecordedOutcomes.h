@@ -24,6 +24,16 @@ int HasPracticeColumn(sqlite3* db, bool& has);
 // also when there was nothing to do). The scores table is never touched.
 int AddPracticeColumn(sqlite3* db);
 
+// True for a name the game can have stored: at most MAX_NAME_BYTES of the
+// characters SanitizeName keeps. Rows from anywhere else (the class server
+// too) are taken only with such a name.
+bool IsStoredName(const std::string& name);
+
+// True for a task the game can have put on an apple: both numbers of a
+// product, or divisor and quotient, from 1 to the range in force (10, 20
+// or 99).
+bool IsGameTask(const TaskOutcome& task);
+
 // How much one read may keep: at most maxChildren children (in the order
 // read), and their outcomes only while they stay within maxOutcomes in all; a
 // child is taken whole or not at all. childrenLeftOut counts the children

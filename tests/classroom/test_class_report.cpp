@@ -213,3 +213,47 @@ TEST_F(ClassReport, HistoryOfAChildCountsEachGameOnce)
     for (const RecordedOutcome& row : rows)
         EXPECT_EQ(emil, row.name);
 }
+
+TEST_F(ClassReport, RowsNoGameCanHaveSentAreLeftOut)
+{
+    // Every player of the class may add rows with psql: a name the game
+    // never stores, and a task with a wrong result under a real name.
+    const std::string tag = dir.substr(dir.size() - 6);
+    const std::string longName = "Zacharias" + tag + "xxxxxxxx";
+    const struct
+    {
+        std::string name;
+        const char* task; // lhs, op, rhs, result
+    } planted[] = {
+        {longName, "array[7], array['x'], array[8], array[56]"},
+        {fiona, "array[7], array['x'], array[8], array[57]"},
+    };
+    long long localGame = 900000 + std::atoll(tag.c_str() + 1) % 1000;
+    for (const auto& row : planted)
+    {
+        AdminValue("with g as (insert into games(machine, local_game, name, started, ended, score, wrong_answers,"
+                   " ending) values(repeat('f', 32), " +
+                   std::to_string(++localGame) + ", '" + row.name + "', " + std::to_string(DAY) + ", " +
+                   std::to_string(DAY + 60) +
+                   ", 0, 0, 'gameover') returning id)"
+                   " insert into outcomes(game, position, lhs, op, rhs, result, number_range, outcome, seconds)"
+                   " select g.id, 1, t.lhs, t.op, t.rhs, t.result, 10, 'answered', 2.0 from g,"
+                   " unnest(" +
+                   row.task + ") as t(lhs, op, rhs, result) returning 'x'");
+    }
+
+    CClassOutbox outbox(second->db);
+    std::vector<RecordedOutcome> rows;
+    std::map<std::string, std::vector<int>> best;
+    std::string error;
+    ASSERT_TRUE(CClassRecord::ReadClass(outbox, "", 5, rows, best, error)) << error;
+    int fionas = 0;
+    for (const RecordedOutcome& row : rows)
+    {
+        EXPECT_NE(longName, row.name);
+        EXPECT_FALSE(row.task.op == 'x' && row.task.result != row.task.lhs * row.task.rhs)
+            << row.name << ": " << row.task.lhs << " x " << row.task.rhs << " = " << row.task.result;
+        fionas += row.name == fiona ? 1 : 0;
+    }
+    EXPECT_EQ(3, fionas) << "Fiona's own three apples, not the planted one";
+}
