@@ -11,6 +11,7 @@
 
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
+#include "learning/CFactBook.h"
 #include "scores/CClassOutbox.h"
 
 using namespace classroom;
@@ -209,4 +210,61 @@ TEST_F(ClassGamePlay, FinishedGameReachesTheServer)
     EXPECT_EQ(1, AdminCount("select count(*) from scores where name = '" + name + "'"));
     EXPECT_EQ(1, AdminCount("select count(*) from games where name = '" + name + "' and ending = 'gameover'"
                             " and wrong_answers = 1 and not practice"));
+}
+
+// Practice mode in a class: the child's record on the server (played on
+// another machine) decides the tasks once the server has answered.
+class ClassPractice : public PlayFixture
+{
+protected:
+    bool PracticeMode() const override { return true; }
+};
+
+TEST_F(ClassPractice, TheChildsRecordOnTheServerDecidesTheTasks)
+{
+    ASSERT_NE(nullptr, game->classRecord);
+    const std::string folder = TempDir();
+    const std::string tag = folder.substr(folder.size() - 6);
+    const std::string name = "Jonas" + tag;
+    // On another machine: every fact of the tables up to 10 answered
+    // quickly three times, then 7 x 8 missed.
+    AdminValue("with g as (insert into games(machine, local_game, name, started, ended, score, wrong_answers, ending)"
+               " values(repeat('e', 32), " +
+               std::to_string(800000 + std::atoll(tag.c_str() + 1) % 1000) + ", '" + name +
+               "', 1796515200, 1796515800, 0, 0, 'gameover') returning id)"
+               " insert into outcomes(game, position, lhs, op, rhs, result, number_range, outcome, seconds)"
+               " select g.id, row_number() over (order by r, a, b), a, 'x', b, a * b, 10, 'answered', 3.0"
+               " from g, generate_series(1, 3) r, generate_series(1, 10) a, generate_series(1, 10) b"
+               " union all select g.id, 1000, 7, 'x', 8, 56, 10, 'horse', null from g returning 'x'");
+
+    PushText(name.c_str());
+    Frame();
+    StartGame();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (game->classHistoryPending && std::chrono::steady_clock::now() < end)
+    {
+        Frame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(game->classHistoryPending) << "the class server's history never came";
+
+    // This machine never saw the child; the game now judges every fact by
+    // the class record: 7 x 8 to practise, the rest of the tables known.
+    ASSERT_NE(nullptr, game->practiceBook);
+    const struct
+    {
+        int a;
+        int b;
+        FactState expected;
+    } facts[] = {{7, 8, FACT_PRACTICE}, {8, 7, FACT_MASTERED}, {3, 3, FACT_MASTERED}, {11, 2, FACT_UNSEEN}};
+    for (const auto& fact : facts)
+        EXPECT_EQ(fact.expected, game->practiceBook->State(false, fact.a, fact.b))
+            << fact.a << " x " << fact.b << ": expected state " << fact.expected << ", got "
+            << game->practiceBook->State(false, fact.a, fact.b);
+
+    // So the next apple brings 7 x 8 or a review, never a new fact.
+    game->spawnTimer = game->spawnInterval;
+    Frame(0);
+    const CApple& apple = game->apples.back();
+    EXPECT_NE(FACT_UNSEEN, game->practiceBook->State(false, apple.lhs, apple.rhs)) << apple.task;
 }
