@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "ScoreFileFixture.h"
 #include "TestSupport.h"
 #include "scores/CDBConnection.h"
 
@@ -231,21 +232,8 @@ TEST_F(LearningRecord, TheTaskIsKeptAsShown)
 
 // ------------------------------------------------------------ the file
 
-class RecordFile : public ::testing::Test
+class RecordFile : public ScoreFileFixture
 {
-protected:
-    void SetUp() override
-    {
-        dir = test::MakeTempDir();
-        path = dir + "/scores.db";
-    }
-    void TearDown() override
-    {
-        CDBConnection::DestroyInstance();
-        test::RemoveTree(dir);
-    }
-    std::string dir;
-    std::string path;
 };
 
 // A database from before the record, with only its scores: opening it adds

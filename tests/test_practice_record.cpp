@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RecordFixture.h"
+#include "ScoreFileFixture.h"
 #include "TestSupport.h"
 #include "scores/CDBConnection.h"
 #include "scores/CLearningRecordReader.h"
@@ -57,21 +58,8 @@ std::vector<RecordedOutcome> ReadAll(const std::string& path)
     return rows;
 }
 
-class PracticeRecord : public ::testing::Test
+class PracticeRecord : public ScoreFileFixture
 {
-protected:
-    void SetUp() override
-    {
-        dir = test::MakeTempDir();
-        path = dir + "/scores.db";
-    }
-    void TearDown() override
-    {
-        CDBConnection::DestroyInstance();
-        test::RemoveTree(dir);
-    }
-    std::string dir;
-    std::string path;
 };
 
 // An older file: the report reads it as it is (its games were normal
