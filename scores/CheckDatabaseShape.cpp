@@ -8,13 +8,7 @@
 namespace
 {
 
-struct TableShape
-{
-    const char* table;
-    std::vector<const char*> columns;
-};
-
-const TableShape SHAPES[] = {
+const std::vector<TableShape> SHAPES = {
     {"scores", {"name", "score"}},
     {"games", {"name", "started", "ended", "score", "wrongAnswers", "ending"}},
     {"outcomes", {"game", "lhs", "op", "rhs", "result", "numberRange", "outcome", "seconds"}},
@@ -88,7 +82,12 @@ bool CheckColumns(sqlite3* db, const TableShape& shape, std::string& missing, st
 
 bool CheckDatabaseShape(sqlite3* db, std::string& problem)
 {
-    for (const TableShape& shape : SHAPES)
+    return CheckTableShapes(db, SHAPES, problem);
+}
+
+bool CheckTableShapes(sqlite3* db, const std::vector<TableShape>& shapes, std::string& problem)
+{
+    for (const TableShape& shape : shapes)
     {
         std::string kind;
         if (!TableKind(db, shape.table, kind, problem))

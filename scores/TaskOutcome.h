@@ -17,7 +17,9 @@ enum
 // it stood on the apple ("7 x 8" is lhs 7, op 'x', rhs 8, result 56; "56 : 7"
 // is lhs 56, op ':', rhs 7, result 8), the number range in force (10, 20 or
 // 99), how it left, and for an answered apple the seconds of play it was on
-// its way (time under the help overlay does not count).
+// its way (time under the help overlay does not count). ownSeconds is the
+// child's own answer time (negative: not recorded), and sharedAnswer marks
+// an apple struck by an answer that struck another apple too.
 struct TaskOutcome
 {
     int lhs = 0;
@@ -27,6 +29,8 @@ struct TaskOutcome
     int range = 10;
     int kind = OUTCOME_ANSWERED;
     float seconds = 0.0f;
+    float ownSeconds = -1.0f;
+    bool sharedAnswer = false;
 };
 
 // How the learning record's outcomes table spells a kind, and back (-1 for
