@@ -30,7 +30,10 @@
 #   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
 #   <mandir>/man6/ombrelux.6     the manual page (German)
 #   <datadir>/ombrelux/class-server.sql
-#                                the class server's tables, for a school's admin
+#                                the class server's tables, roles and functions,
+#                                for a school's admin
+#   <sbindir>/ombrelux-klassendienst, its systemd unit, sysusers file and
+#                                manual page (cmake/InstallService.cmake)
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
 #                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the
@@ -155,3 +158,6 @@ endif()
 
 # --- the Lernstand report beside the game ------------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/InstallReport.cmake)
+
+# --- the class service of a school machine ---------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/InstallService.cmake)
