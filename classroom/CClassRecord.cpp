@@ -252,13 +252,18 @@ public:
     {
         if (db == nullptr)
         {
-            // Never made here: without the file there is nothing to read.
-            if (OpenUntrustedDatabase(path.c_str(), SQLITE_OPEN_READWRITE, &db) != SQLITE_OK)
+            // Never made here: without the file there is nothing to read. A
+            // player outside the group games reads the class's best three
+            // all the same, and cannot ask for a history.
+            for (int flags : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY})
             {
+                if (OpenUntrustedDatabase(path.c_str(), flags, &db) == SQLITE_OK)
+                    break;
                 sqlite3_close(db);
                 db = nullptr;
-                return nullptr;
             }
+            if (db == nullptr)
+                return nullptr;
             sqlite3_busy_timeout(db, ms);
         }
         return db;

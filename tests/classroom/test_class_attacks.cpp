@@ -262,6 +262,7 @@ TEST(ClassAttacks, HeldLockDelaysOnlyThatGameAndLeavesNothingWaiting)
     errors.Stop();
     EXPECT_EQ(2, service.counts.gamesSent);
     EXPECT_EQ(1, service.counts.deferred);
+    EXPECT_TRUE(service.counts.bestWritten) << "the class's best three come all the same";
     EXPECT_EQ(0, AdminCount("select count(*) from pg_stat_activity where usename = 'rechner_a'"
                             " and wait_event_type = 'Lock'"))
         << "no backend of the victim left waiting";
