@@ -200,6 +200,10 @@ int main(int argc, char** argv)
     const std::string page = folder + "/lernstand.html";
 
     CSampleRecord sample; // 30 children, 50,000 outcomes, 190 school days
+    // The class server takes no game from the future: a school year that
+    // ended a few weeks ago.
+    if (!classService.empty())
+        sample.firstDay = (static_cast<long long>(std::time(nullptr)) / 86400 - 290) * 86400;
     std::string error;
     if (!sample.Write(db, error))
         Fail(error);
@@ -293,11 +297,15 @@ int main(int argc, char** argv)
         Measure(send, [&] { games = SendAll(files, conninfo); });
 
         // A machine whose games are all on the server: a round that brings
-        // the class's best three into its file, as every minute.
+        // the class's best three into its file (as every minute), and a
+        // round that answers one history request (and nothing else).
         CClassService::Settings settings = ServiceOf(files.front(), files.front() + ".dienst", conninfo);
+        settings.refreshMs = 0;
         CClassService service(settings, nullptr);
-        if (!service.Start())
-            Fail(service.error);
+        settings.refreshMs = 3600 * 1000;
+        CClassService asked(settings, nullptr);
+        if (!service.Start() || !asked.Start() || !asked.Round())
+            Fail(service.error + asked.error);
         std::size_t historyRows = 0;
         std::string busiest;
         std::size_t busiestRows = 0;
@@ -332,8 +340,8 @@ int main(int argc, char** argv)
             if (!cache.Ask(busiest, run + 1, std::time(nullptr)))
                 Fail(cache.error);
             Measure(history, [&] {
-                if (!service.Round() || service.counts.histories != 1)
-                    Fail("the history did not come: " + service.error);
+                if (!asked.Round() || asked.counts.histories != 1)
+                    Fail("the history did not come: " + asked.error);
             });
             std::vector<RecordedOutcome> rows;
             if (!cache.ReadHistory(busiest, CClassCache::MAX_HISTORY_ROWS, rows))

@@ -859,7 +859,9 @@ begin
     if not exists (select from pg_roles r where r.rolname = p_rolle) then
         execute format('create role %I login', p_rolle);
     end if;
-    execute format('grant %I to %I', 'ombrelux_' || p_art, p_rolle);
+    if not pg_has_role(p_rolle, 'ombrelux_' || p_art, 'member') then
+        execute format('grant %I to %I', 'ombrelux_' || p_art, p_rolle);
+    end if;
     execute format('alter role %I login connection limit %s', p_rolle, p_verbindungen);
     perform ombrelux_grenzen_setzen(p_rolle);
     execute format('grant connect on database %I to %I', current_database(), p_rolle);
