@@ -6,6 +6,7 @@
 #include "scores/CheckDatabaseShape.h"
 #include "scores/HasTable.h"
 #include "scores/ReadRecordedOutcomes.h"
+#include "scores/RunStatements.h"
 
 static const char* const CREATE_TABLES =
     "create table if not exists classService ("
@@ -111,84 +112,29 @@ bool CClassCache::CheckShape()
     return true;
 }
 
-// A statement with its values bound in turn (text, integer or real); runs
-// it to the end. Each value: a string, or a number in the other vector.
-struct Bound
+static SqlValue Text(const std::string& text)
 {
-    enum Kind
-    {
-        TEXT,
-        INTEGER,
-        REAL,
-        NONE
-    } kind;
-    std::string text;
-    long long integer = 0;
-    double real = 0.0;
-};
-
-static Bound Text(const std::string& text)
-{
-    return Bound{Bound::TEXT, text, 0, 0.0};
+    return SqlValue::Text(text);
 }
 
-static Bound Integer(long long value)
+static SqlValue Integer(long long value)
 {
-    return Bound{Bound::INTEGER, "", value, 0.0};
+    return SqlValue::Integer(value);
 }
 
-static Bound Seconds(float seconds)
+static SqlValue Seconds(float seconds)
 {
-    return seconds >= 0.0f ? Bound{Bound::REAL, "", 0, static_cast<double>(seconds)} : Bound{Bound::NONE, "", 0, 0.0};
+    return SqlValue::Seconds(seconds);
 }
 
-static int Bind(sqlite3_stmt* statement, const std::vector<Bound>& values)
+static int Bind(sqlite3_stmt* statement, const std::vector<SqlValue>& values)
 {
-    int result = sqlite3_reset(statement);
-    for (std::size_t i = 0; result == SQLITE_OK && i < values.size(); ++i)
-    {
-        const int at = static_cast<int>(i + 1);
-        switch (values[i].kind)
-        {
-        case Bound::TEXT:
-            result = sqlite3_bind_text(statement, at, values[i].text.c_str(), -1, SQLITE_TRANSIENT);
-            break;
-        case Bound::INTEGER:
-            result = sqlite3_bind_int64(statement, at, values[i].integer);
-            break;
-        case Bound::REAL:
-            result = sqlite3_bind_double(statement, at, values[i].real);
-            break;
-        default:
-            result = sqlite3_bind_null(statement, at);
-            break;
-        }
-    }
-    return result;
+    return BindValues(statement, values);
 }
 
-// Runs every statement of sql with the same values; SQLITE_OK when all ran.
-static int Run(sqlite3* db, const char* sql, const std::vector<Bound>& values)
+static int Run(sqlite3* db, const char* sql, const std::vector<SqlValue>& values)
 {
-    const char* rest = sql;
-    int result = SQLITE_OK;
-    while (result == SQLITE_OK && rest != nullptr && *rest != '\0')
-    {
-        sqlite3_stmt* statement = nullptr;
-        result = sqlite3_prepare_v2(db, rest, -1, &statement, &rest);
-        if (result != SQLITE_OK || statement == nullptr)
-            break;
-        result = Bind(statement, values);
-        if (result == SQLITE_OK)
-        {
-            while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-            {
-            }
-            result = result == SQLITE_DONE ? SQLITE_OK : result;
-        }
-        sqlite3_finalize(statement);
-    }
-    return result;
+    return RunStatements(db, sql, values);
 }
 
 // Runs work between begin immediate and commit; rolls back on failure.

@@ -3,6 +3,7 @@
 
 #include "scores/HasTable.h"
 #include "scores/ReadRecordedOutcomes.h"
+#include "scores/RunStatements.h"
 
 static const char* const HAS_COLUMN = "select count(*) from pragma_table_info(?1) where name = ?2 collate nocase;";
 static const char* const SELECT_SCORES =
@@ -30,27 +31,6 @@ bool CClassOutbox::Fail()
 {
     error = db != nullptr ? sqlite3_errmsg(db) : "keine Datenbank";
     return false;
-}
-
-// Runs each statement of sql in turn with text bound to ?1 (or the number
-// when text is null); SQLITE_OK when all ran.
-static int RunEach(sqlite3* db, const char* sql, const char* text, long long number)
-{
-    const char* rest = sql;
-    int result = SQLITE_OK;
-    while (result == SQLITE_OK && rest != nullptr && *rest != '\0')
-    {
-        sqlite3_stmt* statement = nullptr;
-        result = sqlite3_prepare_v2(db, rest, -1, &statement, &rest);
-        if (result != SQLITE_OK || statement == nullptr)
-            break;
-        result = text != nullptr ? sqlite3_bind_text(statement, 1, text, -1, SQLITE_TRANSIENT)
-                                 : sqlite3_bind_int64(statement, 1, number);
-        if (result == SQLITE_OK)
-            result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-        sqlite3_finalize(statement);
-    }
-    return result;
 }
 
 static bool HasColumn(sqlite3* db, const char* table, const char* column, bool& has)
@@ -381,7 +361,7 @@ static bool Transaction(sqlite3* db, const std::vector<const char*>& sqls, const
     int result = SQLITE_OK;
     for (const char* sql : sqls)
         if (result == SQLITE_OK)
-            result = RunEach(db, sql, text, number);
+            result = RunStatements(db, sql, {text != nullptr ? SqlValue::Text(text) : SqlValue::Integer(number)});
     if (result == SQLITE_OK && sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     if (!sqlite3_get_autocommit(db))

@@ -39,6 +39,137 @@ long long Now()
 
 } // namespace
 
+// How the service reads and sends one kind of row: games or score rows.
+struct GameRows
+{
+    using Row = OutboxGame;
+    static constexpr char KIND = 'g';
+    static constexpr const char* CURSOR = CServiceState::GAMES_READ;
+    static bool ReadOne(CClassOutbox& outbox, long long id, Row& row, bool& found)
+    {
+        return outbox.ReadGame(id, row, found);
+    }
+    static bool ReadBatch(CClassOutbox& outbox, long long after, int limit, std::vector<Row>& rows, long long& next)
+    {
+        return outbox.ReadGames(after, limit, rows, next);
+    }
+    static std::string Key(const Row& row)
+    {
+        return GameKey(row.record);
+    }
+    static long long Local(const Row& row)
+    {
+        return row.localGame;
+    }
+    static CClassServer::SendStatus Send(CClassServer& server, const MachineIdentity& me, long long applied,
+                                         const Row& row, std::string& key, std::string& reason, int ms)
+    {
+        return server.SendGame(me, applied, row, key, reason, ms);
+    }
+};
+
+struct ScoreRows
+{
+    using Row = OutboxScore;
+    static constexpr char KIND = 's';
+    static constexpr const char* CURSOR = CServiceState::SCORES_READ;
+    // A score row goes with the key of its game.
+    static bool ReadOne(CClassOutbox& outbox, long long id, Row& row, bool& found)
+    {
+        return outbox.ReadScore(id, row, found) && (!found || LinkScoreGame(outbox, row));
+    }
+    static bool ReadBatch(CClassOutbox& outbox, long long after, int limit, std::vector<Row>& rows, long long& next)
+    {
+        if (!outbox.ReadScores(after, limit, rows, next))
+            return false;
+        for (Row& row : rows)
+            if (!LinkScoreGame(outbox, row))
+                return false;
+        return true;
+    }
+    static std::string Key(const Row& row)
+    {
+        return ScoreKey(row);
+    }
+    static long long Local(const Row& row)
+    {
+        return row.localScore;
+    }
+    static CClassServer::SendStatus Send(CClassServer& server, const MachineIdentity& me, long long applied,
+                                         const Row& row, std::string& key, std::string& reason, int ms)
+    {
+        return server.SendScore(me, applied, row, key, reason, ms);
+    }
+};
+
+template <typename Rows>
+bool CClassService::SendRows()
+{
+    using Row = typename Rows::Row;
+    const long long now = Now();
+    if (now < sendAgain)
+        return true;
+    CClassOutbox outbox(db);
+    const long long applied = state.Number(CServiceState::DELETIONS_APPLIED);
+    std::string key;
+    std::string reason;
+
+    // First what was put off and is due again.
+    std::vector<long long> due;
+    if (!state.Due(Rows::KIND, now, due))
+        return false;
+    for (long long local : due)
+    {
+        Row row;
+        bool found = false;
+        {
+            CStatementDeadline deadline(db, settings.fileMs);
+            if (!Rows::ReadOne(outbox, local, row, found))
+                return false;
+        }
+        if (!found || state.Known(Rows::Key(row)))
+        {
+            state.Undefer(Rows::KIND, local);
+            continue;
+        }
+        if (!Answer(Rows::KIND, local, Rows::Send(server, me, applied, row, key, reason, settings.statementMs), key,
+                    reason, nullptr, 0))
+            return false;
+    }
+
+    // Then the file from where it was read last; read whole, from its
+    // first row.
+    if (fullRead && !state.SetNumber(Rows::CURSOR, 0))
+        return false;
+    long long read = state.Number(Rows::CURSOR);
+    while (stop == nullptr || !stop->load())
+    {
+        std::vector<Row> rows;
+        long long next = read;
+        {
+            CStatementDeadline deadline(db, settings.fileMs);
+            if (!Rows::ReadBatch(outbox, read, ROWS_PER_READ, rows, next))
+                return false;
+        }
+        if (next == read)
+            return true;
+        for (const Row& row : rows)
+        {
+            if (state.Known(Rows::Key(row)))
+                continue;
+            if (!Answer(Rows::KIND, Rows::Local(row),
+                        Rows::Send(server, me, applied, row, key, reason, settings.statementMs), key, reason,
+                        Rows::CURSOR, Rows::Local(row)))
+                return false;
+        }
+        // Rows known or passed over count as read too.
+        if (!state.SetNumber(Rows::CURSOR, next))
+            return false;
+        read = next;
+    }
+    return false;
+}
+
 CClassService::CClassService(Settings chosen, const std::atomic<bool>* stopFlag)
     : settings(std::move(chosen)), stop(stopFlag),
       server(settings.conninfo, "ombrelux-klassendienst", settings.statementMs, stopFlag)
@@ -293,7 +424,7 @@ bool CClassService::Round()
     ApplyDeletions();
     if (reconcileDue && Ready())
         Reconcile();
-    const bool sentAll = Ready() && SendGames() && Ready() && SendScores();
+    const bool sentAll = Ready() && SendRows<GameRows>() && Ready() && SendRows<ScoreRows>();
     if (sentAll && fullRead)
         fullRead = false;
     if (counts.gamesSent + counts.scoresSent > 0 || now >= nextRefresh)
@@ -395,134 +526,6 @@ bool CClassService::Answer(char kind, long long local, CClassServer::SendStatus 
     if (cursor == nullptr)
         state.Undefer(kind, local);
     return true;
-}
-
-bool CClassService::SendGames()
-{
-    const long long now = Now();
-    if (now < sendAgain)
-        return true;
-    CClassOutbox outbox(db);
-    const long long applied = state.Number(CServiceState::DELETIONS_APPLIED);
-    std::string key;
-    std::string reason;
-
-    std::vector<long long> due;
-    if (!state.Due('g', now, due))
-        return false;
-    for (long long local : due)
-    {
-        OutboxGame game;
-        bool found = false;
-        {
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (!outbox.ReadGame(local, game, found))
-                return false;
-        }
-        if (!found || state.Known(GameKey(game.record)))
-        {
-            state.Undefer('g', local);
-            continue;
-        }
-        if (!Answer('g', local, server.SendGame(me, applied, game, key, reason, settings.statementMs), key, reason,
-                    nullptr, 0))
-            return false;
-    }
-
-    // Read whole, the file starts again at its first row.
-    if (fullRead && !state.SetNumber(CServiceState::GAMES_READ, 0))
-        return false;
-    long long read = state.Number(CServiceState::GAMES_READ);
-    while (stop == nullptr || !stop->load())
-    {
-        std::vector<OutboxGame> games;
-        long long next = read;
-        {
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (!outbox.ReadGames(read, ROWS_PER_READ, games, next))
-                return false;
-        }
-        if (next == read)
-            return true;
-        for (const OutboxGame& game : games)
-        {
-            const std::string mine = GameKey(game.record);
-            if (state.Known(mine))
-                continue;
-            if (!Answer('g', game.localGame, server.SendGame(me, applied, game, key, reason, settings.statementMs),
-                        key, reason, CServiceState::GAMES_READ, game.localGame))
-                return false;
-        }
-        // Games known or passed over count as read too.
-        if (!state.SetNumber(CServiceState::GAMES_READ, next))
-            return false;
-        read = next;
-    }
-    return false;
-}
-
-bool CClassService::SendScores()
-{
-    const long long now = Now();
-    if (now < sendAgain)
-        return true;
-    CClassOutbox outbox(db);
-    const long long applied = state.Number(CServiceState::DELETIONS_APPLIED);
-    std::string key;
-    std::string reason;
-
-    std::vector<long long> due;
-    if (!state.Due('s', now, due))
-        return false;
-    for (long long local : due)
-    {
-        OutboxScore score;
-        bool found = false;
-        {
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (!outbox.ReadScore(local, score, found) || (found && !LinkScoreGame(outbox, score)))
-                return false;
-        }
-        if (!found || state.Known(ScoreKey(score)))
-        {
-            state.Undefer('s', local);
-            continue;
-        }
-        if (!Answer('s', local, server.SendScore(me, applied, score, key, reason, settings.statementMs), key, reason,
-                    nullptr, 0))
-            return false;
-    }
-
-    if (fullRead && !state.SetNumber(CServiceState::SCORES_READ, 0))
-        return false;
-    long long read = state.Number(CServiceState::SCORES_READ);
-    while (stop == nullptr || !stop->load())
-    {
-        std::vector<OutboxScore> scores;
-        long long next = read;
-        {
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (!outbox.ReadScores(read, ROWS_PER_READ, scores, next))
-                return false;
-            for (OutboxScore& score : scores)
-                if (!LinkScoreGame(outbox, score))
-                    return false;
-        }
-        if (next == read)
-            return true;
-        for (const OutboxScore& score : scores)
-        {
-            if (state.Known(ScoreKey(score)))
-                continue;
-            if (!Answer('s', score.localScore, server.SendScore(me, applied, score, key, reason, settings.statementMs),
-                        key, reason, CServiceState::SCORES_READ, score.localScore))
-                return false;
-        }
-        if (!state.SetNumber(CServiceState::SCORES_READ, next))
-            return false;
-        read = next;
-    }
-    return false;
 }
 
 bool CClassService::WriteBest()

@@ -82,8 +82,9 @@ private:
     bool Ready();
     bool Register();
     bool ApplyDeletions();
-    bool SendGames();
-    bool SendScores();
+    // Sends the games (GameRows) or the score rows (ScoreRows) not known yet.
+    template <typename Rows>
+    bool SendRows();
     bool WriteBest();
     bool AnswerHistories();
     bool Reconcile();
