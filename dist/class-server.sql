@@ -447,7 +447,7 @@ declare
     key text;
     n integer := coalesce(array_length(p_lhs, 1), 0);
     game_id bigint;
-    today tagesmenge;
+    counted boolean;
 begin
     if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
         return query select 'rechner'::text, null::text, null::text;
@@ -481,11 +481,13 @@ begin
         return query select 'loeschungen'::text, key, null::text;
         return;
     end if;
-    insert into tagesmenge as t (rechner, tag) values (p_rechner, current_date)
-    on conflict (rechner, tag) do update set spiele = t.spiele
-    returning * into today;
-    if today.spiele + 1 > ombrelux_grenze('spiele_pro_tag')
-       or today.aufgaben + n > ombrelux_grenze('aufgaben_pro_tag') then
+    -- Counted against the machine's day, unless that is full.
+    insert into tagesmenge as t (rechner, tag, spiele, aufgaben) values (p_rechner, current_date, 1, n)
+    on conflict (rechner, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
+        where t.spiele + 1 <= ombrelux_grenze('spiele_pro_tag')
+          and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_tag')
+    returning true into counted;
+    if counted is null then
         return query select 'grenze'::text, key, null::text;
         return;
     end if;
@@ -504,8 +506,6 @@ begin
     select game_id, i, l, o, r, e, z, k, m / 1000.0, om / 1000.0, s
     from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared)
          with ordinality as t (l, o, r, e, z, k, m, om, s, i);
-    update tagesmenge t set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
-    where t.rechner = p_rechner and t.tag = current_date;
     return query select 'neu'::text, key, null::text;
 end
 $$;
@@ -527,7 +527,7 @@ as $$
 declare
     key text;
     score_id bigint;
-    today tagesmenge;
+    counted boolean;
 begin
     if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
         return query select 'rechner'::text, null::text, null::text;
@@ -555,10 +555,11 @@ begin
         return query select 'loeschungen'::text, key, null::text;
         return;
     end if;
-    insert into tagesmenge as t (rechner, tag) values (p_rechner, current_date)
-    on conflict (rechner, tag) do update set punkte = t.punkte
-    returning * into today;
-    if today.punkte + 1 > ombrelux_grenze('punkte_pro_tag') then
+    insert into tagesmenge as t (rechner, tag, punkte) values (p_rechner, current_date, 1)
+    on conflict (rechner, tag) do update set punkte = t.punkte + 1
+        where t.punkte + 1 <= ombrelux_grenze('punkte_pro_tag')
+    returning true into counted;
+    if counted is null then
         return query select 'grenze'::text, key, null::text;
         return;
     end if;
@@ -570,7 +571,6 @@ begin
         return query select 'vorhanden'::text, key, null::text;
         return;
     end if;
-    update tagesmenge t set punkte = t.punkte + 1 where t.rechner = p_rechner and t.tag = current_date;
     return query select 'neu'::text, key, null::text;
 end
 $$;
