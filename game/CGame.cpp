@@ -147,7 +147,7 @@ void CGame::RunFrame()
     HandleEvent();
     CTimer::GetInstance()->Update();
     SDL_PumpEvents();
-    // The class server's results, handed over without waiting.
+    // The class record's results, handed over without waiting.
     if (classRecord != nullptr)
     {
         classRecord->Poll();
@@ -886,7 +886,7 @@ void CGame::DrawHighscorePanel(bool overlay)
 void CGame::BuildHighscorePanel()
 {
     CDBConnection* connection = CDBConnection::GetInstance();
-    // The class's best three while the class server answers, else this
+    // The class's best three while the class service keeps them, else this
     // machine's.
     std::vector<HighscoreRow> rows;
     const bool classRows = classRecord != nullptr && classRecord->BestThree(rows);

@@ -85,7 +85,7 @@ public:
     // game starts, every apple's outcome is added to it as it happens, and
     // each new apple's task comes from ChoosePracticeTask.
     void LoadPracticeHistory();
-    // Puts the child's history from the class server, once it came, in
+    // Puts the child's class history, once the class service brought it, in
     // place of this machine's.
     void TakeClassHistory();
     void BuildPracticeMark();

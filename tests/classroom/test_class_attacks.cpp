@@ -301,32 +301,34 @@ TEST(ClassAttacks, PreClaimedGameIsTheGameItself)
 
 TEST(ClassAttacks, FloodIsCappedAndEveryResultBounded)
 {
-    ASSERT_EQ("ok", ValueAs("ombrelux-b", "select status from ombrelux_anmelden('" + ATTACKER + "', '" +
+    // A machine of its own, so that its full day blocks no other test.
+    const std::string FLOODER = "abcdefabcdefabcdefabcdefabcdef02";
+    ASSERT_EQ("ok", ValueAs("ombrelux-b", "select status from ombrelux_anmelden('" + FLOODER + "', '" +
                                               ATTACKER_SECRET + "')"));
     // The machine's daily cap: the last game of the day goes, the next waits.
-    AdminValue("insert into tagesmenge(rechner, tag, spiele) values('" + ATTACKER + "', current_date, 1999)"
+    AdminValue("insert into tagesmenge(rechner, tag, spiele) values('" + FLOODER + "', current_date, 1999)"
                " on conflict (rechner, tag) do update set spiele = 1999");
     const std::string flood = Unique("Flut");
-    EXPECT_EQ("neu", ValueAs("ombrelux-b", SendOne(ATTACKER, ATTACKER_SECRET, "'" + flood + "'", DAY, 100,
+    EXPECT_EQ("neu", ValueAs("ombrelux-b", SendOne(FLOODER, ATTACKER_SECRET, "'" + flood + "'", DAY, 100,
                                                    STRUCK_7X8, "100")));
-    EXPECT_EQ("grenze", ValueAs("ombrelux-b", SendOne(ATTACKER, ATTACKER_SECRET, "'" + flood + "'", DAY + 1, 100,
+    EXPECT_EQ("grenze", ValueAs("ombrelux-b", SendOne(FLOODER, ATTACKER_SECRET, "'" + flood + "'", DAY + 1, 100,
                                                       STRUCK_7X8, "100")));
 
     // 30,000 apples of one child and 301 children put straight into the
     // tables (as an admin's mistake or an old server might hold them).
     AdminValue("with g as (insert into games(machine, name, started, ended, score, wrong_answers, ending,"
                " schluessel, aufgaben) select '" +
-               ATTACKER + "', '" + flood + "', " + std::to_string(DAY) + " + i, " + std::to_string(DAY) +
+               FLOODER + "', '" + flood + "', " + std::to_string(DAY) + " + i, " + std::to_string(DAY) +
                " + i, 0, 0, 'f2', md5('" + flood +
                "' || i) || md5(i::text), 100 from generate_series(1, 300) i returning id)"
                " insert into outcomes(game, position, lhs, op, rhs, result, number_range, outcome)"
                " select g.id, p, 7, 'x', 8, 56, 10, 'horse' from g, generate_series(1, 100) p");
     AdminValue("insert into games(machine, name, started, ended, score, wrong_answers, ending, schluessel, aufgaben)"
                " select '" +
-               ATTACKER + "', 'Flut ' || lpad(i::text, 3, '0'), " + std::to_string(DAY) + ", " +
+               FLOODER + "', 'Flut ' || lpad(i::text, 3, '0'), " + std::to_string(DAY) + ", " +
                std::to_string(DAY) + ", 0, 0, 'f2', md5('kind' || i) || md5('x' || i), 0"
                " from generate_series(1, 301) i on conflict do nothing");
-    const std::string history = ValueAs("ombrelux-b", "select count(*) from ombrelux_verlauf('" + ATTACKER +
+    const std::string history = ValueAs("ombrelux-b", "select count(*) from ombrelux_verlauf('" + FLOODER +
                                                           "', '" + ATTACKER_SECRET + "', '" + flood + "')");
     EXPECT_EQ("20000", history) << "one child's history stops at its bound";
     EXPECT_GE(300, std::atoll(ValueAs("ombrelux-lehrer",
@@ -334,5 +336,6 @@ TEST(ClassAttacks, FloodIsCappedAndEveryResultBounded)
                                   .c_str()));
     EXPECT_LT(300, std::atoll(ValueAs("ombrelux-lehrer", "select ombrelux_klasse_kinder('')").c_str()));
     EXPECT_EQ("20000", ValueAs("ombrelux-lehrer", "select count(*) from ombrelux_klasse_verlauf('" + flood + "')"));
-    AdminValue("delete from games where machine = '" + ATTACKER + "'");
+    AdminValue("delete from games where machine = '" + FLOODER + "'");
+    AdminValue("delete from tagesmenge where rechner = '" + FLOODER + "'");
 }

@@ -68,6 +68,13 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
     ASSERT_EQ(SQLITE_OK,
               sqlite3_exec(second.db, ("update games set practice = 1 where id = " + std::to_string(bensPractice)).c_str(),
                            nullptr, nullptr, nullptr));
+    // A file that also keeps the child's own answer time and answers that
+    // struck more than one apple.
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(first.db,
+                                      "alter table outcomes add column ownSeconds REAL;"
+                                      "alter table outcomes add column sharedAnswer INTEGER NOT NULL DEFAULT 0;"
+                                      "update outcomes set ownSeconds = 2.5, sharedAnswer = 1 where id = 1;",
+                                      nullptr, nullptr, nullptr));
 
     CClassService firstService(ServiceSettings(first.path, "ombrelux"), nullptr);
     CClassService secondService(ServiceSettings(second.path, "ombrelux-b"), nullptr);
@@ -105,6 +112,10 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
                                       " on r.id = s.machine where s.name = '" +
                                       c.name + "'"));
     }
+    EXPECT_EQ("2.5|true", AdminValue("select o.own_seconds || '|' || o.shared_answer from outcomes o join games g"
+                                  " on g.id = o.game where g.name = '" + anna + "' and o.lhs = 7 and o.rhs = 8"));
+    EXPECT_EQ("1", AdminValue("select count(*) from outcomes o join games g on g.id = o.game where g.name = '" +
+                              anna + "' and (o.own_seconds is not null or o.shared_answer)"));
     // A game played in practice mode stays one on the server.
     EXPECT_EQ("1", AdminValue("select count(*) from games where practice and name = '" + ben + "'"));
     // The server's key of a game is the one the service makes.
