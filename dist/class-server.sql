@@ -278,6 +278,38 @@ as $$
                    where id = p_rechner and geheimnis = sha256(convert_to(coalesce(p_geheimnis, ''), 'UTF8')))
 $$;
 
+-- The same, as an error for the functions that answer with rows.
+create or replace function ombrelux_rechner_pruefen(p_rechner text, p_geheimnis text)
+returns void
+language plpgsql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
+        raise exception 'ombrelux: unbekannter Rechner' using errcode = '28000';
+    end if;
+end
+$$;
+
+-- Which of these keys (of games or scores) the server has; at most
+-- 'schluessel' keys at once.
+create or replace function ombrelux_vorhanden(p_schluessel text[])
+returns table (schluessel text)
+language plpgsql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if coalesce(array_length(p_schluessel, 1), 0) > ombrelux_grenze('schluessel') then
+        raise exception 'ombrelux: höchstens % Schlüssel auf einmal', ombrelux_grenze('schluessel')
+            using errcode = '54000';
+    end if;
+    return query
+        select k from unnest(p_schluessel) as k
+        where exists (select from games g where g.schluessel = k)
+           or exists (select from scores s where s.schluessel = k);
+end
+$$;
+
 -- A name as the game stores it: letters, digits and blanks, 1 to 14 bytes.
 create or replace function ombrelux_name_ok(p_name text)
 returns boolean
@@ -585,17 +617,8 @@ set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
 begin
-    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
-        raise exception 'ombrelux: unbekannter Rechner' using errcode = '28000';
-    end if;
-    if coalesce(array_length(p_schluessel, 1), 0) > ombrelux_grenze('schluessel') then
-        raise exception 'ombrelux: höchstens % Schlüssel auf einmal', ombrelux_grenze('schluessel')
-            using errcode = '54000';
-    end if;
-    return query
-        select k from unnest(p_schluessel) as k
-        where exists (select from games g where g.schluessel = k)
-           or exists (select from scores s where s.schluessel = k);
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
+    return query select v.schluessel from ombrelux_vorhanden(p_schluessel) v;
 end
 $$;
 
@@ -608,9 +631,7 @@ set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
 begin
-    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
-        raise exception 'ombrelux: unbekannter Rechner' using errcode = '28000';
-    end if;
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
     return query select s.name, s.score from scores s order by s.score desc, s.id limit 3;
 end
 $$;
@@ -627,9 +648,7 @@ set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
 begin
-    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
-        raise exception 'ombrelux: unbekannter Rechner' using errcode = '28000';
-    end if;
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
     return query
         select g.schluessel, g.started, g.practice, o.lhs, o.op, o.rhs, o.result, o.number_range, o.outcome,
                o.seconds, o.own_seconds, o.shared_answer
@@ -649,9 +668,7 @@ set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
 begin
-    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
-        raise exception 'ombrelux: unbekannter Rechner' using errcode = '28000';
-    end if;
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
     return query
         select l.nr, l.name, floor(extract(epoch from l.geloescht))::bigint
         from loeschungen l where l.nr > coalesce(p_seit, 0)
@@ -715,14 +732,7 @@ set lock_timeout = '5s'
 as $$
 #variable_conflict use_column
 begin
-    if coalesce(array_length(p_schluessel, 1), 0) > ombrelux_grenze('schluessel') then
-        raise exception 'ombrelux: höchstens % Schlüssel auf einmal', ombrelux_grenze('schluessel')
-            using errcode = '54000';
-    end if;
-    return query
-        select k from unnest(p_schluessel) as k
-        where exists (select from games g where g.schluessel = k)
-           or exists (select from scores s where s.schluessel = k);
+    return query select v.schluessel from ombrelux_vorhanden(p_schluessel) v;
 end
 $$;
 
