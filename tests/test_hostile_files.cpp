@@ -417,6 +417,14 @@ int JumpWhenItStarts(unsigned, void* context, void*, void* sql)
     return 0;
 }
 
+// Opens the game's connection to path; the clock jumps when the long
+// statement starts on it.
+void OpenWithJump(CDBConnection& connection, const std::string& path, ClockJump& jump)
+{
+    connection.Open(path.c_str());
+    sqlite3_trace_v2(connection.db, SQLITE_TRACE_STMT, JumpWhenItStarts, &jump);
+}
+
 // A game of Mia's with count apples.
 std::string MiasLongGame(int count)
 {
@@ -443,8 +451,7 @@ TEST(StatementDeadline, EachReadAndWriteGivesUpAtItsMillisecondAndNotBefore)
         {"the start page's read of the best three", 250, Children(20000), "select name, score from scores",
          [](const std::string& path, ClockJump& jump) {
              CDBConnection connection;
-             connection.Open(path.c_str());
-             sqlite3_trace_v2(connection.db, SQLITE_TRACE_STMT, JumpWhenItStarts, &jump);
+             OpenWithJump(connection, path, jump);
              StderrCapture capture;
              const std::vector<HighscoreRow> rows = connection.QueryHighscores();
              const std::string said = capture.Stop();
@@ -458,8 +465,7 @@ TEST(StatementDeadline, EachReadAndWriteGivesUpAtItsMillisecondAndNotBefore)
         {"practice mode's read of a child's history", 250, MiasLongGame(20000), "select g.name",
          [](const std::string& path, ClockJump& jump) {
              CDBConnection connection;
-             connection.Open(path.c_str());
-             sqlite3_trace_v2(connection.db, SQLITE_TRACE_STMT, JumpWhenItStarts, &jump);
+             OpenWithJump(connection, path, jump);
              StderrCapture capture;
              std::vector<RecordedOutcome> history;
              const bool read = connection.ReadHistory("Mia", history);
@@ -473,8 +479,7 @@ TEST(StatementDeadline, EachReadAndWriteGivesUpAtItsMillisecondAndNotBefore)
         {"a score written", 5000, WIDE_SCORES, "insert into scores",
          [](const std::string& path, ClockJump& jump) {
              CDBConnection connection;
-             connection.Open(path.c_str());
-             sqlite3_trace_v2(connection.db, SQLITE_TRACE_STMT, JumpWhenItStarts, &jump);
+             OpenWithJump(connection, path, jump);
              StderrCapture capture;
              const bool stored = connection.InsertScore("Mia", 100);
              const std::string said = capture.Stop();
