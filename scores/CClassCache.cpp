@@ -104,7 +104,7 @@ bool CClassCache::CheckShape()
     if (db == nullptr)
         return Fail();
     std::string problem;
-    if (!CheckTableShapes(db, SHAPES, problem))
+    if (CheckTableShapes(db, SHAPES, problem) != SHAPE_OK)
     {
         error = problem;
         return false;

@@ -238,7 +238,7 @@ bool CClassService::OpenFile()
     bool ready = false;
     {
         CStatementDeadline deadline(db, settings.fileMs);
-        ready = CheckDatabaseShape(db, problem) && cache.Prepare();
+        ready = CheckDatabaseShape(db, problem) == SHAPE_OK && cache.Prepare();
     }
     if (!ready)
     {
