@@ -205,8 +205,8 @@ TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
                                         "Anna");
     EXPECT_EQ(3u, Count(section, "<g><title>")) << "expected a bar per local day";
     EXPECT_NE(std::string::npos, section.find("<title>15.12.2026: 2 Aufgaben, 1 gelöst (50 %)</title>"));
-    EXPECT_NE(std::string::npos, section.find("<title>16.12.2026: 1 Aufgaben, 0 gelöst (0 %)</title>"));
-    EXPECT_NE(std::string::npos, section.find("<title>18.12.2026: 1 Aufgaben, 1 gelöst (100 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("<title>16.12.2026: 1 Aufgabe, 0 gelöst (0 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("<title>18.12.2026: 1 Aufgabe, 1 gelöst (100 %)</title>"));
     EXPECT_NE(std::string::npos, section.find("4 Spiele an 3 Tagen")) << section.substr(0, 600);
 
     // A long record: the chart keeps the latest days and says so.
