@@ -56,7 +56,7 @@ table.overview a { color: #0b5cab; }
 figure { margin: 0; }
 figcaption { font-weight: bold; margin-bottom: 6px; }
 table.grid { border-collapse: separate; border-spacing: 3px; }
-table.grid th { font-size: 13px; color: var(--muted); font-weight: bold; padding: 0 4px; }
+table.grid th { font-size: 13px; color: var(--muted); font-weight: bold; padding: 0 4px; white-space: nowrap; }
 table.grid td { width: 46px; height: 40px; text-align: center; border-radius: 5px;
   font-size: 13px; padding: 0; line-height: 1.1; }
 table.grid td b { display: block; font-size: 13px; }
@@ -323,6 +323,16 @@ std::string CReportPage::TaskText(char op, int lhs, int rhs, bool withResult)
     return text;
 }
 
+// A task in running text that no line breaks apart and that reads left to
+// right in a right-to-left page too.
+static std::string Unit(const std::string& task)
+{
+    std::string kept;
+    for (char c : task)
+        kept += c == ' ' ? std::string("\u00a0") : std::string(1, c);
+    return CReportLanguage::Ltr(kept);
+}
+
 // "7 x 8 = 56" or "56 : 7 = 8", as the apples show the task.
 static std::string FactTask(const FactRecord& fact)
 {
@@ -406,9 +416,8 @@ void CReportPage::ClassPart(std::string& out, const std::vector<ChildRecord>& ch
            FormatText(Tr("Je Kind und Reihe: wie viel Prozent ihrer Aufgaben sicher sind. Zu %1$s gehören die 19 "
                          "Aufgaben mit der 7 (%2$s bis %3$s und %4$s bis %5$s), zu %6$s die 10 Aufgaben von %7$s "
                          "bis %8$s."),
-                      {CReportLanguage::Ltr("x7"), CReportLanguage::Ltr("7 x 1"), CReportLanguage::Ltr("7 x 10"),
-                       CReportLanguage::Ltr("1 x 7"), CReportLanguage::Ltr("10 x 7"), CReportLanguage::Ltr(":7"),
-                       CReportLanguage::Ltr("7 : 7"), CReportLanguage::Ltr("70 : 7")}) +
+                      {Unit("x7"), Unit("7 x 1"), Unit("7 x 10"), Unit("1 x 7"), Unit("10 x 7"), Unit(":7"),
+                       Unit("7 : 7"), Unit("70 : 7")}) +
            "</p>\n";
     TableMatrix(out, overview, children);
     out += ShadeKey("s") + "</div>\n</div>\n</section>\n";
@@ -472,7 +481,7 @@ void CReportPage::Hardest(std::string& out, const CClassOverview& overview,
         const std::size_t count = fact->children.size();
         out += "<li data-fact=\"" + FactKeyText(fact->op, fact->lhs, fact->rhs) + "\" data-children=\"" +
                std::to_string(count) + "\"><details><summary><b>" +
-               CReportLanguage::Ltr(TaskText(fact->op, fact->lhs, fact->rhs, true)) + "</b> – " +
+               Unit(TaskText(fact->op, fact->lhs, fact->rhs, true)) + "</b> – " +
                FormatText(TrN("%s Kind übt sie", "%s Kinder üben sie", count),
                           {Number(static_cast<long long>(count))}) +
                "</summary><p class=\"names\">" + Escape(Names(*fact, children)) + "</p></details></li>\n";

@@ -26,11 +26,11 @@ h1 { font-size: 26pt; margin: 0 0 5mm; }
   vertical-align: baseline; }
 ol.tasks { list-style: none; margin: 9mm 0 6mm; padding: 0; display: grid; grid-template-columns: 1fr 1fr;
   grid-template-rows: repeat(10, auto); grid-auto-flow: column; column-gap: 12mm; row-gap: 3.5mm;
-  font-size: 24pt; }
+  font-size: 22pt; }
 ol.tasks li { break-inside: avoid; display: flex; align-items: center; min-height: 15mm; }
 .nr { display: inline-block; min-width: 10mm; font-size: 11pt; color: #666; }
-.task { white-space: nowrap; }
-.box { display: inline-block; width: 28mm; height: 14mm; border: 1.5px solid #333; border-radius: 2mm;
+.task { display: inline-block; min-width: 44mm; text-align: right; white-space: nowrap; }
+.box { display: inline-block; width: 26mm; height: 14mm; border: 1.5px solid #333; border-radius: 2mm;
   margin-inline-start: 4mm; vertical-align: middle; text-align: center; line-height: 14mm; }
 .answer { color: #555; font-size: 20pt; }
 .time { font-size: 15pt; margin-top: 4mm; }
