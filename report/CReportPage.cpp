@@ -113,11 +113,7 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
   section.class h3 { font-size: 12px; margin: 4px 0 3px; }
   section.class p { font-size: 10px; margin: 1px 0; }
   .class-parts { flex-wrap: nowrap; gap: 18px; }
-  .heatmaps { gap: 10px; flex-wrap: nowrap; }
-  table.heat { border-spacing: 1px; }
-  table.heat th { font-size: 8px; padding: 0 1px; }
-  table.heat td { width: 21px; height: 17px; font-size: 7px; }
-  table.heat td b { font-size: 6px; } table.heat td i { font-size: 9px; }
+  .class-facts { flex: none; }
   .shades { font-size: 9px; margin: 2px 0; }
   ol.hardest { font-size: 10px; }
   ol.hardest li { margin: 0; }
@@ -135,6 +131,14 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
   ol.facts { font-size: 11px; }
   svg.chart { width: 140mm; }
   ol.scores { columns: 5; font-size: 11px; }
+  /* The class's heat maps after the grids' rules: in print the rows and
+     columns name the fact, the cell shows the count. */
+  .heatmaps { gap: 10px; flex-wrap: nowrap; }
+  .heatmaps figure { flex: none; }
+  table.heat { border-spacing: 1px; }
+  table.heat th { font-size: 8px; padding: 0 1px; }
+  table.heat td { width: 20px; height: 17px; }
+  table.heat td b { display: none; } table.heat td i { font-size: 9px; }
 }
 )css";
 
