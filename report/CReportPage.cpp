@@ -17,15 +17,16 @@ static constexpr std::size_t MAX_OUTCOMES_SHOWN = CLearningRecordReader::MAX_OUT
 // The page's own style sheet. Colours: green sicher, yellow wird gelernt,
 // red üben, grey not yet seen; each state also has its own mark and a
 // tooltip, so the grid reads without colour too. The four shades differ in
-// lightness by at least 10 (CIE L*, 0 black to 100 white) in greyscale and
-// under a simulated red or green blindness (deuteranopia, protanopia), so
-// a black-and-white print tells them apart as well: unseen lightest, then
-// learning, mastered, practice darkest. The class part's shades are ramps
+// lightness by at least 10 (CIE L*, 0 black to 100 white) as they are, in
+// greyscale and under a simulated red or green blindness (deuteranopia,
+// protanopia), so a black-and-white print tells them apart as well:
+// unseen lightest (L* 96), then learning (83), mastered (55), practice
+// darkest (37). Between learning and mastered there is room for one more. The class part's shades are ramps
 // of lightness too, and every cell also carries its number.
 static const char* const STYLE = R"css(
 :root { --ink: #1f2a33; --muted: #5b6770; --line: #c9d1d6;
-  --mastered: #4fa66a; --mastered-ink: #08270f; --learning: #f7d154; --learning-ink: #4a3700;
-  --practice: #b8323a; --practice-ink: #ffffff; --unseen: #f3f5f6; --unseen-ink: #6b7780; }
+  --mastered: #3f955a; --mastered-ink: #04200c; --learning: #f2c94c; --learning-ink: #3d2d00;
+  --practice: #a3262f; --practice-ink: #ffffff; --unseen: #f3f5f6; --unseen-ink: #5f6b74; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px; font-family: "DejaVu Sans", "Noto Sans", Arial, sans-serif;
   color: var(--ink); background: #f6f8f9; line-height: 1.4; }

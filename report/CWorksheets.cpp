@@ -192,11 +192,13 @@ std::vector<CWorksheets::Task> CWorksheets::ChooseTasks(const ChildRecord* child
     const int reserve = std::min<int>(SURE_TASKS, static_cast<int>(sure.size()));
     fill.Take(practise, TASKS - reserve);
     fill.Take(learning, TASKS - reserve);
-    fill.Take(sure, TASKS);
-    // What an operation could not fill from its sure facts.
+    fill.Take(sure, static_cast<int>(fill.tasks.size()) + reserve);
+    // What an operation could not fill from its few sure facts, then new
+    // facts, then more review when the child has met every fact.
     fill.Take(practise, TASKS);
     fill.Take(learning, TASKS);
     fill.Take(unseen, TASKS);
+    fill.Take(sure, TASKS);
     std::vector<Task> tasks = fill.tasks;
     Mix(tasks, Seed(name));
     return tasks;

@@ -38,9 +38,10 @@ public:
     static constexpr int SURE_TASKS = 3;
 
     // The tasks of child's sheet, never one twice: the facts to practise
-    // first (the weakest first), then facts being learnt, a few sure ones,
-    // then facts not met yet from the easy tables on (1, 2, 5, 10, then 3,
-    // 9, 4, then 6, 7, 8). Multiplication and division share the sheet as
+    // first (the weakest first), then facts being learnt, a few sure ones
+    // (those not met for longest), then facts not met yet from the easy
+    // tables on (1, 2, 5, 10, then 3, 9, 4, then 6, 7, 8), and more sure
+    // ones only when the child has met every fact. Multiplication and division share the sheet as
     // the child's apples of the tables did. A child without a record of the
     // tables (nullptr) gets multiplication from the tables of 2, 5 and 10.
     // The order on the sheet is mixed, the same for the same name.
