@@ -204,6 +204,14 @@ static std::string DayText(const DayRecord& day, bool withYear)
     return CReportLanguage::Date(day.year, day.month, day.day, withYear);
 }
 
+// Adds the point x, y to the points of an SVG polyline or polygon.
+static void AddPoint(std::string& points, double x, double y)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "%s%.1f,%.1f", points.empty() ? "" : " ", x, y);
+    points += text;
+}
+
 // The texts of a list, separated as the language separates them ("a, b").
 static std::string Listed(const std::vector<std::string>& items)
 {
@@ -437,15 +445,25 @@ static std::string Names(const CClassOverview::Fact& fact, const std::vector<Chi
     return Listed(names);
 }
 
+// The start of a grid of op: its caption, its table of class tableClass and
+// the row of column numbers. Multiplication: rows the first factor, columns
+// the second. Division: rows the divisor, columns the quotient (56 : 7 = 8
+// stands in row 7, column 8).
+static void GridStart(std::string& out, char op, const char* tableClass)
+{
+    const bool multiply = op == 'x';
+    out += std::string("<figure>\n<figcaption>") + (multiply ? Tr("Malnehmen") : Tr("Teilen")) +
+           "</figcaption>\n<table class=\"" + tableClass + "\">\n<tr><th>" + (multiply ? "x" : ":") + "</th>";
+    for (int column = 1; column <= 10; ++column)
+        out += "<th>" + std::string(multiply ? "" : "= ") + std::to_string(column) + "</th>";
+    out += "</tr>\n";
+}
+
 void CReportPage::HeatMap(std::string& out, const CClassOverview& overview, const std::vector<ChildRecord>& children,
                           char op) const
 {
     const bool multiply = op == 'x';
-    out += std::string("<figure>\n<figcaption>") + (multiply ? Tr("Malnehmen") : Tr("Teilen")) +
-           "</figcaption>\n<table class=\"grid heat\">\n<tr><th>" + (multiply ? "x" : ":") + "</th>";
-    for (int column = 1; column <= 10; ++column)
-        out += "<th>" + std::string(multiply ? "" : "= ") + std::to_string(column) + "</th>";
-    out += "</tr>\n";
+    GridStart(out, op, "grid heat");
     for (int row = 1; row <= 10; ++row)
     {
         out += "<tr><th>" + std::string(multiply ? "" : ": ") + std::to_string(row) + "</th>";
@@ -574,17 +592,7 @@ void CReportPage::Legend(std::string& out) const
 void CReportPage::Grid(std::string& out, const ChildRecord& child, char op) const
 {
     const bool multiply = op == 'x';
-    out += "<figure>\n<figcaption>";
-    out += multiply ? Tr("Malnehmen") : Tr("Teilen");
-    out += "</figcaption>\n<table class=\"grid\">\n<tr><th>";
-    out += multiply ? "x" : ":";
-    out += "</th>";
-    // Multiplication: rows the first factor, columns the second. Division:
-    // rows the divisor, columns the quotient (56 : 7 = 8 stands in row 7,
-    // column 8).
-    for (int column = 1; column <= 10; ++column)
-        out += "<th>" + std::string(multiply ? "" : "= ") + std::to_string(column) + "</th>";
-    out += "</tr>\n";
+    GridStart(out, op, "grid");
     for (int row = 1; row <= 10; ++row)
     {
         out += "<tr><th>" + std::string(multiply ? "" : ": ") + std::to_string(row) + "</th>";
@@ -675,9 +683,7 @@ void CReportPage::Chart(std::string& out, const ChildRecord& child) const
                       bottom - answeredHeight, barWidth, answeredHeight);
         out += text;
         const double share = day.tasks > 0 ? static_cast<double>(day.answered) / day.tasks : 0.0;
-        std::snprintf(text, sizeof(text), "%s%.1f,%.1f", line.empty() ? "" : " ", centre,
-                      bottom - (bottom - top) * share);
-        line += text;
+        AddPoint(line, centre, bottom - (bottom - top) * share);
     }
     out += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"#1d4e89\" stroke-width=\"2\"/>\n";
     for (std::size_t i = 0; i < count; ++i)
@@ -818,6 +824,15 @@ std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks
     return out;
 }
 
+// The heading and the axes of a weekly chart over weeks; its frame.
+WeekFrame WeekChart(std::string& out, const char* heading, const char* label, const std::vector<long long>& weeks)
+{
+    WeekFrame frame;
+    frame.count = weeks.size();
+    out += std::string("<h3>") + heading + "</h3>\n" + WeekAxes(frame, weeks, label);
+    return frame;
+}
+
 } // namespace
 
 void CReportPage::WeeklyChart(std::string& out, const CWeeklyProgress& weekly, std::size_t child) const
@@ -834,12 +849,8 @@ void CReportPage::WeeklyChart(std::string& out, const CWeeklyProgress& weekly, s
     std::vector<long long> weeks;
     for (std::size_t w : shown)
         weeks.push_back(weekly.Weeks()[w]);
-    WeekFrame frame;
-    frame.count = shown.size();
-
-    out += std::string("<h3>") + Tr("Sicher von Woche zu Woche") + "</h3>\n";
-    out += WeekAxes(frame, weeks, Tr("Aufgaben sicher am Ende jeder Woche mit Spiel"));
-    char text[64];
+    const WeekFrame frame =
+        WeekChart(out, Tr("Sicher von Woche zu Woche"), Tr("Aufgaben sicher am Ende jeder Woche mit Spiel"), weeks);
     for (const WeekSeries& series : WEEK_SERIES)
     {
         std::string line;
@@ -847,9 +858,7 @@ void CReportPage::WeeklyChart(std::string& out, const CWeeklyProgress& weekly, s
         for (std::size_t i = 0; i < shown.size(); ++i)
         {
             const int sure = weekly.Mastered(child, shown[i], series.operation);
-            std::snprintf(text, sizeof(text), "%s%.1f,%.1f", line.empty() ? "" : " ", frame.X(i),
-                          WeekFrame::Y(sure));
-            line += text;
+            AddPoint(line, frame.X(i), WeekFrame::Y(sure));
             points += WeekPoint(
                 series, frame.X(i), WeekFrame::Y(sure),
                 FormatText(TrN("%1$s, Woche ab %2$s: %3$s Aufgabe sicher",
@@ -878,30 +887,23 @@ void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& week
         return;
     const std::size_t first = all.size() > CHART_WEEKS ? all.size() - CHART_WEEKS : 0;
     const std::vector<long long> weeks(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
-    WeekFrame frame;
-    frame.count = weeks.size();
-
-    out += std::string("<h3>") + Tr("Die Klasse von Woche zu Woche") + "</h3>\n";
-    out += WeekAxes(frame, weeks, Tr("Median und mittlere Hälfte der Klasse, Aufgaben sicher je Woche"));
-    char text[64];
+    const WeekFrame frame = WeekChart(out, Tr("Die Klasse von Woche zu Woche"),
+                                      Tr("Median und mittlere Hälfte der Klasse, Aufgaben sicher je Woche"), weeks);
     for (const WeekSeries& series : WEEK_SERIES)
     {
-        // The band from the lower to the upper quartile, then the median.
-        std::string upper;
-        std::string lower;
+        // The band from the lower to the upper quartile (along the upper
+        // edge, back along the lower), then the median.
+        std::string band;
         std::string median;
         std::string points;
         for (std::size_t i = 0; i < weeks.size(); ++i)
+            AddPoint(band, frame.X(i), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).upper));
+        for (std::size_t i = weeks.size(); i-- > 0;)
+            AddPoint(band, frame.X(i), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).lower));
+        for (std::size_t i = 0; i < weeks.size(); ++i)
         {
             const CWeeklyProgress::Spread spread = weekly.ClassSpread(first + i, series.operation);
-            std::snprintf(text, sizeof(text), "%.1f,%.1f ", frame.X(i), WeekFrame::Y(spread.upper));
-            upper += text;
-            std::snprintf(text, sizeof(text), " %.1f,%.1f", frame.X(weeks.size() - 1 - i),
-                          WeekFrame::Y(weekly.ClassSpread(first + weeks.size() - 1 - i, series.operation).lower));
-            lower += text;
-            std::snprintf(text, sizeof(text), "%s%.1f,%.1f", median.empty() ? "" : " ", frame.X(i),
-                          WeekFrame::Y(spread.median));
-            median += text;
+            AddPoint(median, frame.X(i), WeekFrame::Y(spread.median));
             points += WeekPoint(
                 series, frame.X(i), WeekFrame::Y(spread.median),
                 FormatText(TrN("%1$s, Woche ab %2$s: Median %3$s, mittlere Hälfte %4$s bis %5$s, alle %6$s bis "
@@ -914,7 +916,7 @@ void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& week
                             Number(spread.children)}),
                 " data-week=\"" + WeekDate(weeks[i], true) + "\" data-median=\"" + Count(spread.median) + "\"");
         }
-        out += std::string("<polygon points=\"") + upper + lower.substr(1) + "\" fill=\"" + series.colour +
+        out += std::string("<polygon points=\"") + band + "\" fill=\"" + series.colour +
                "\" fill-opacity=\"0.16\" stroke=\"none\"/>\n";
         out += std::string("<polyline points=\"") + median + "\" fill=\"none\" stroke=\"" + series.colour +
                "\" stroke-width=\"2\"" + series.dash + "/>\n" + points;

@@ -33,10 +33,7 @@ trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=browser.sh
 . "$(dirname "$0")/browser.sh"
 
-if ! find_browser; then
-    echo "SKIP: no chromium (Debian package chromium, listed in scripts/packages-test.txt)"
-    exit 77
-fi
+skip_without_browser
 for tool in sqlite3 timeout pdfinfo pdftotext pdftoppm convert; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: missing $tool" >&2; exit 1; }
 done
@@ -216,10 +213,4 @@ else
     fail "no screenshot of the colours"
 fi
 
-echo "artifacts: $artifacts"
-if [ "$failures" -gt 0 ]; then
-    echo "browser.log:" >&2
-    tail -n 20 "$WORK/browser.log" >&2
-    exit 1
-fi
-echo "passed"
+finish "$artifacts"
