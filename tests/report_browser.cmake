@@ -11,7 +11,7 @@ set_tests_properties(report.browser PROPERTIES
   TIMEOUT 300
   SKIP_RETURN_CODE 77
   # A local time zone of its own is not needed: the checked facts are from today.
-  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")
 
 # The class part printed on one landscape page, the worksheets of a class of
 # 30 printed, the Arabic page measured right to left with its tasks left to
