@@ -6,7 +6,6 @@
 // up to each week's end.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,24 @@ using test::Row;
 
 const long long DAY = 86400;
 
-// The value of attribute in the element that carries data-fact="fact" in
-// html (the first such element), or "" when there is none.
+// The value of attribute right after data-fact="fact" in the first element
+// of kind element (such as "td") that carries it in html, or "" when there
+// is none.
 std::string FactAttribute(const std::string& html, const std::string& element, const std::string& fact,
                           const std::string& attribute)
 {
-    const std::regex pattern("<" + element + " [^>]*data-fact=\"" + fact + "\" " + attribute + "=\"([^\"]*)\"");
-    std::smatch match;
-    return std::regex_search(html, match, pattern) ? match[1].str() : "";
+    const std::string carried = "data-fact=\"" + fact + "\" " + attribute + "=\"";
+    for (std::size_t at = html.find("<" + element + " "); at != std::string::npos;
+         at = html.find("<" + element + " ", at + 1))
+    {
+        const std::size_t end = html.find('>', at);
+        const std::size_t found = html.find(carried, at);
+        if (found == std::string::npos || found > end)
+            continue;
+        const std::size_t value = found + carried.size();
+        return html.substr(value, html.find('"', value) - value);
+    }
+    return "";
 }
 
 // A fact answered quickly three times (sure) in games starting at started.
@@ -135,7 +144,8 @@ TEST_F(ReportClass, HardestFactsMostChildrenFirstWithTheirNames)
     rows.push_back(Row("Ben", DAY0, 4, ':', 2, OUTCOME_FELL));
     rows.push_back(Row("Ben", DAY0, 4, ':', 2, OUTCOME_FELL));
     const std::vector<ChildRecord> children = GroupByChild(rows);
-    const std::vector<const CClassOverview::Fact*> hardest = CClassOverview(children).Hardest(10);
+    const CClassOverview overview(children);
+    const std::vector<const CClassOverview::Fact*> hardest = overview.Hardest(10);
     ASSERT_EQ(10u, hardest.size());
     const std::string expected[] = {"4:2", "3x2", "2x1", "2x2", "2x3", "2x4", "2x5", "2x6", "2x7", "2x8"};
     for (std::size_t i = 0; i < 10; ++i)
