@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "platform/Translate.h"
 #include "scores/CStatementDeadline.h"
 #include "scores/CheckDatabaseShape.h"
+#include "scores/DeadlineClock.h"
 #include "scores/HasTable.h"
 #include "scores/OpenUntrustedDatabase.h"
 #include "scores/ReadRecordedOutcomes.h"
@@ -20,6 +22,20 @@
 
 static const char* const CHECK_DATABASE = "select count(*) from sqlite_master;";
 static const char* const SELECT_SCORES = "select name, score from scores;";
+
+// SQLite's busy handler: a read waits while a game stores its record, in
+// steps of a millisecond, up to BUSY_TIMEOUT_MS on the deadline clock.
+static int WaitForGame(void* user, int attempts)
+{
+    DeadlineTime& since = *static_cast<DeadlineTime*>(user);
+    const DeadlineTime now = DeadlineClockNow();
+    if (attempts == 0)
+        since = now;
+    else if (now - since >= std::chrono::milliseconds(CLearningRecordReader::BUSY_TIMEOUT_MS))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 CLearningRecordReader::~CLearningRecordReader()
 {
@@ -79,7 +95,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Open(const std::string&
         return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht geöffnet werden: %2$s"), {file, reason}));
     }
     // A game may be storing its outcomes at this moment.
-    if (sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK)
+    if (sqlite3_busy_handler(db, WaitForGame, &busySince) != SQLITE_OK)
         return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht geöffnet werden: %2$s"), {file, sqlite3_errmsg(db)}));
 
     // SQLite reads the file only at the first statement: this one tells a
@@ -91,12 +107,11 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Open(const std::string&
     if (result != SQLITE_OK)
         return FailRead(FormatText(Tr("Die Datenbank %s kann nicht gelesen werden"), {file}), deadline.Expired());
     std::string problem;
-    if (!CheckDatabaseShape(db, problem))
-    {
-        if (deadline.Expired())
-            return FailRead(FormatText(Tr("Die Datenbank %s kann nicht gelesen werden"), {file}), true);
+    const ShapeCheck shape = CheckDatabaseShape(db, problem);
+    if (shape == SHAPE_WRONG)
         return Fail(FormatText(Tr("%1$s ist keine Datenbank, wie Ombrelux sie anlegt: %2$s."), {file, problem}));
-    }
+    if (shape != SHAPE_OK)
+        return FailRead(FormatText(Tr("Die Datenbank %s kann nicht gelesen werden"), {file}), deadline.Expired());
     return READ_OK;
 }
 
