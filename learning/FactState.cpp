@@ -2,6 +2,7 @@
 #include "learning/FactState.h"
 
 #include "learning/FactTrace.h"
+#include "platform/Translate.h"
 
 FactState ComputeFactState(const std::vector<TaskOutcome>& history)
 {
@@ -11,20 +12,21 @@ FactState ComputeFactState(const std::vector<TaskOutcome>& history)
     return trace.State();
 }
 
+// The words are marked for the report's catalogues, which translate them.
 const char* FactStateLabel(FactState state)
 {
     switch (state)
     {
     case FACT_PRACTICE:
-        return "üben";
+        return N_("üben");
     case FACT_LEARNING:
-        return "wird gelernt";
+        return N_("wird gelernt");
     case FACT_MASTERED:
-        return "sicher";
+        return N_("sicher");
     case FACT_UNSEEN:
         break;
     }
-    return "noch nicht gesehen";
+    return N_("noch nicht gesehen");
 }
 
 const char* FactStateKey(FactState state)

@@ -145,6 +145,7 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
             fact.result = row.task.result;
         }
         fact.history.push_back(row.task);
+        fact.started.push_back(row.gameStarted);
     }
     if (!children.empty())
         Finish(children.back());

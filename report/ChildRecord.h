@@ -19,6 +19,9 @@ struct FactRecord
     int rhs = 0;
     int result = 0;
     std::vector<TaskOutcome> history;
+    // When the game of each apple of history started (Unix seconds): the
+    // same order, so the history up to a moment is a prefix of it.
+    std::vector<long long> started;
     FactState state = FACT_UNSEEN;
     int answered = 0;
     int missed = 0;
@@ -42,6 +45,13 @@ struct DayRecord
 };
 
 using FactKey = std::tuple<char, int, int>;
+
+// Whether a fact in this state is one to practise: the grids' red cells,
+// the class's heat maps and the worksheets all ask here.
+inline bool NeedsPractice(FactState state)
+{
+    return state == FACT_PRACTICE;
+}
 
 // Everything the report shows of one child, gathered from the record.
 struct ChildRecord
