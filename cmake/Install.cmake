@@ -36,6 +36,10 @@
 #                                for a school's admin
 #   <sbindir>/ombrelux-klassendienst, its systemd unit, sysusers file and
 #                                manual page (cmake/InstallService.cmake)
+#   <datadir>/doc/ombrelux/datenschutz.md
+#                                what the game stores about a child, where, who
+#                                reads it, how long it is kept, for a school's
+#                                data-protection officer (German)
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
 #                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the
@@ -108,6 +112,11 @@ install(FILES ${OMBRELUX_DIST_OUT}/ombrelux.6 DESTINATION ${CMAKE_INSTALL_MANDIR
 
 # --- the class server's tables (run by a school's admin with psql) -------------
 install(FILES ${OMBRELUX_DIST_DIR}/class-server.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/ombrelux)
+
+# --- for a school's data-protection officer --------------------------------------
+# The retention setting /etc/ombrelux/aufbewahrung.conf is the package's
+# conffile (debian/ombrelux.install); an install by hand leaves /etc alone.
+install(FILES ${OMBRELUX_DIST_DIR}/datenschutz.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ombrelux)
 
 # --- menu entries and metainfo in every language of po/desktop/LINGUAS --------------
 # msgfmt merges the translations of po/desktop into a copy of each template,

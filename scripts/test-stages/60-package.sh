@@ -172,7 +172,7 @@ case " $(id -nG "$service_user" 2>/dev/null) " in
 *" games "*) ;;
 *) fail "expected $service_user in the group games, got groups: $(id -nG "$service_user" 2>&1)" ;;
 esac
-expect_eq "owner and mode of /etc/ombrelux" "root:$service_user 750" "$(owner_mode /etc/ombrelux)"
+expect_eq "owner and mode of /etc/ombrelux" "root:$service_user 751" "$(owner_mode /etc/ombrelux)"
 [ -e /etc/ombrelux/klassendienst.conf ] && fail "the package brings credentials of its own"
 # Not set up yet: the service says so and ends, as its own user; a player
 # cannot even look into the folder of the credentials.
@@ -181,6 +181,34 @@ idle="$(setpriv --reuid "$service_user" --regid "$service_user" --init-groups \
 grep -q "nicht eingerichtet" <<<"$idle" || fail "the unconfigured class service: expected 'nicht eingerichtet', got: $idle"
 setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut -d: -f3)" ls /etc/ombrelux \
     >/dev/null 2>&1 && fail "a player of the group games can look into /etc/ombrelux"
+
+# --- the retention setting, the description, the daily retention run -------------
+# The setting is a conffile every user reads by its name (the tool run by a
+# teacher needs the period), in the folder nobody but the service lists.
+expect_eq "the retention setting" "monate = 18" "$(grep -v '^#' /etc/ombrelux/aufbewahrung.conf | grep .)"
+dpkg-query -W -f='${Conffiles}\n' ombrelux | grep -q '^ /etc/ombrelux/aufbewahrung.conf ' ||
+    fail "expected /etc/ombrelux/aufbewahrung.conf to be a conffile, got: $(dpkg-query -W -f='${Conffiles}' ombrelux)"
+expect_eq "the retention setting read by a player" "monate = 18" \
+    "$(setpriv --reuid "$player" --regid "$player" --clear-groups cat /etc/ombrelux/aufbewahrung.conf 2>&1 | grep -v '^#' | grep .)"
+zgrep -q '^# Ombrelux: Beschreibung der Verarbeitung personenbezogener Daten' /usr/share/doc/ombrelux/datenschutz.md.gz ||
+    fail "expected the description /usr/share/doc/ombrelux/datenschutz.md.gz, got none"
+timer=/lib/systemd/system/ombrelux-aufbewahrung.timer
+retention=/lib/systemd/system/ombrelux-aufbewahrung.service
+tool="$(dpkg -L ombrelux | grep '/ombrelux-verwalten$' || true)"
+if [ -n "$tool" ]; then
+    for file in "$timer" "$retention"; do
+        [ -f "$file" ] || fail "expected the retention run's unit $file, got none"
+        report="$(systemd-analyze verify "$file" 2>&1)" || fail "systemd-analyze verify $file: $report"
+    done
+    [ -L /etc/systemd/system/timers.target.wants/ombrelux-aufbewahrung.timer ] ||
+        fail "expected the retention timer enabled (a link in timers.target.wants), got none"
+    expect_eq "ExecStart of the retention run" "$tool aufbewahrung" "$(sed -n 's/^ExecStart=//p' "$retention")"
+    dpkg -L ombrelux | grep -qE '^/usr/share/man/man[1-8]/ombrelux-verwalten\.[1-8]\.gz$' ||
+        fail "expected the manual page of ombrelux-verwalten, got none"
+else
+    [ -e "$timer" ] || [ -e "$retention" ] && fail "the package ships the retention run without ombrelux-verwalten"
+    say "ombrelux-verwalten is not in this package: no retention run shipped"
+fi
 font=/usr/share/games/ombrelux/fonts/FreeSans.ttf
 [ -L "$font" ] || fail "expected $font to be a link to the system's font, got $(stat -c %F "$font" 2>/dev/null || echo nothing)"
 expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.ttf" "$(readlink -f "$font")"
@@ -254,6 +282,26 @@ expect_eq "the installed report's message in Turkish" "Öğrenme durumu yazıld�
 grep -q '<html lang="tr">' "$work/lernstand-tr.html" 2>/dev/null || fail "expected the Turkish page, got another"
 expect_eq "the recorded game" "Paket|gameover" \
     "$(sqlite3 "$score/scores.db" "select name, ending from games;")"
+
+# The retention run's command, as the unit runs it (its user, its groups):
+# a game that ended three years ago goes, the one just played stays, and
+# on a machine without a score file it makes none.
+if [ -n "$tool" ]; then
+    run_retention() {
+        setpriv --reuid "$service_user" --regid "$service_user" --init-groups --inh-caps=-all \
+            sh -c "umask 0002 && exec $(sed -n 's/^ExecStart=//p' "$retention")" >>"$work/retention.log" 2>&1
+    }
+    sqlite3 "$score/scores.db" "insert into games (name, started, ended, score, wrongAnswers, ending)
+        values ('Alt', strftime('%s', 'now', '-3 years'), strftime('%s', 'now', '-3 years', '+100 seconds'), 0, 1, 'f2');"
+    run_retention || fail "the retention run failed: $(cat "$work/retention.log")"
+    expect_eq "games after the retention run" "Paket" "$(sqlite3 "$score/scores.db" "select name from games order by id;")"
+    expect_eq "owner and mode of scores.db after the retention run" "root:games 664" "$(owner_mode "$score/scores.db")"
+    mv "$score/scores.db" "$work/scores.db.aside"
+    run_retention
+    [ -e "$score/scores.db" ] && fail "the retention run made a score file where there was none: $(owner_mode "$score/scores.db")"
+    rm -f "$score/scores.db"
+    mv "$work/scores.db.aside" "$score/scores.db"
+fi
 
 # --- remove: the scores stay; purge: the score folder goes -----------------------------
 sum_played="$(cksum <"$score/scores.db")"

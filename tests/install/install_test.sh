@@ -205,6 +205,27 @@ case_layout() {
         expect_eq "warnings of man on ombrelux-klassendienst.8" "" "$warnings"
     fi
 
+    # The daily retention run comes with the tool it runs, never without it:
+    # its ExecStart names the installed tool, as the class service's user,
+    # on the build's score file, without network.
+    local timer="$stage$prefix/lib/systemd/system/ombrelux-aufbewahrung.timer"
+    local retention="$stage$prefix/lib/systemd/system/ombrelux-aufbewahrung.service"
+    if [ -e "$stage$prefix/bin/ombrelux-verwalten" ]; then
+        expect_file "$timer"
+        expect_file "$retention"
+        expect_eq "ExecStart of the retention run" "$prefix/bin/ombrelux-verwalten aufbewahrung" \
+            "$(sed -n 's/^ExecStart=//p' "$retention")"
+        [ -x "$stage$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$retention")" ] ||
+            fail "the retention run's ExecStart names no installed program"
+        expect_eq "the retention run's condition" "$data/Kvimbo/score/scores.db" \
+            "$(sed -n 's/^ConditionPathExists=//p' "$retention")"
+        expect_eq "the retention run's user and network" "_ombrelux yes" \
+            "$(sed -n 's/^User=//p' "$retention") $(sed -n 's/^PrivateNetwork=//p' "$retention")"
+    elif [ -e "$timer" ] || [ -e "$retention" ]; then
+        fail "the retention run is installed without ombrelux-verwalten"
+    fi
+    expect_file "$stage$prefix/share/doc/ombrelux/datenschutz.md"
+
     local icon="$stage$prefix/share/icons/hicolor/64x64/apps/ombrelux.png"
     expect_file "$icon"
     expect_eq "icon size" "64x64" "$(png_size "$icon")"
