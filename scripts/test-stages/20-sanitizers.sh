@@ -7,7 +7,10 @@
 # (the test binary, the game run as a child, the helper programs) fails it.
 # Left out here: the tests with the real game in an X window (label e2e),
 # the valgrind run (leak: valgrind cannot run a sanitized program), the
-# install checks (packaging, no code of ours runs differently there).
+# install checks (packaging, no code of ours runs differently there), the
+# no-network test (network: its programs run under strace, and
+# LeakSanitizer cannot run in a traced process; the calls it watches are
+# the same without the sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
@@ -39,5 +42,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 
-(cd "$build" && ctest --output-on-failure -j"$jobs" -LE '^(e2e|leak|install|bench)$')
+(cd "$build" && ctest --output-on-failure -j"$jobs" -LE '^(e2e|leak|install|bench|network)$')
 echo "20-sanitizers: passed in $((SECONDS - start)) s"

@@ -297,10 +297,11 @@ if [ -n "$tool" ]; then
     expect_eq "games after the retention run" "Paket" "$(sqlite3 "$score/scores.db" "select name from games order by id;")"
     expect_eq "owner and mode of scores.db after the retention run" "root:games 664" "$(owner_mode "$score/scores.db")"
     mv "$score/scores.db" "$work/scores.db.aside"
-    run_retention
+    run_retention || true # it may say there is no file; it must make none
     [ -e "$score/scores.db" ] && fail "the retention run made a score file where there was none: $(owner_mode "$score/scores.db")"
     rm -f "$score/scores.db"
     mv "$work/scores.db.aside" "$score/scores.db"
+    say "the retention run as $service_user: $(tr '\n' ' ' <"$work/retention.log")"
 fi
 
 # --- remove: the scores stay; purge: the score folder goes -----------------------------
