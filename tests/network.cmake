@@ -9,7 +9,8 @@
 # the build tree, and not beside them.
 include(${CMAKE_CURRENT_SOURCE_DIR}/e2e/data_folder.cmake)
 add_executable(ombrelux_scripted_game ${CMAKE_CURRENT_SOURCE_DIR}/tools/scripted_game.cpp)
-target_link_libraries(ombrelux_scripted_game PRIVATE ombrelux_core)
+# Input as SDL delivers it, from the screens tool's scenes.
+target_link_libraries(ombrelux_scripted_game PRIVATE ombrelux_scenes)
 add_dependencies(ombrelux_scripted_game ombrelux_font)
 if(TARGET ombrelux_assets)
   add_dependencies(ombrelux_scripted_game ombrelux_assets)

@@ -2,12 +2,14 @@
 // A short game of the real game object, played headless by a script, for
 // tests that watch the whole process from outside (the no-network test
 // traces it). It runs what main runs (the framework, CGame's Load and
-// Unload) with the game's own frames, and drives it the way a child does,
-// through SDL's event queue: a name, F5, the answer of the lowest apple
-// and Space a few times, then both horses out; at game over Return plays
-// the next game (practice mode when asked), F2 goes back to the start page
-// and the window is closed. The frame clock is the script's, so the game
-// takes a few seconds whatever the machine's load.
+// Unload) with the game's own frames, in practice mode with --ueben, and
+// drives it the way a child does, through SDL's event queue: a name, F5,
+// the answer of the lowest apple and Space a few times, then both horses
+// out; at game over Return plays the next game, after that F2 goes back to
+// the start page. The frame clock is the script's, so the games take a few
+// seconds whatever the machine's load; the calendar second the tasks are
+// seeded with stands still as in the screens tool (tools/Scenes.h), while
+// the record keeps the real times.
 //
 // Usage: ombrelux_scripted_game GAME_FOLDER DATA_FOLDER NAME [--ueben]
 //   GAME_FOLDER  holds ImgData/, Sound/ and fonts/ (a build folder)
@@ -23,46 +25,20 @@
 
 #include "game/CGame.h"
 #include "platform/CPlatform.h"
-#include "shell/CFramework.h"
-#include "shell/CTimer.h"
-
-static Uint32 ticks = 1000;
-
-static Uint32 ScriptTicks()
-{
-    return ticks;
-}
-
-static void PushKey(SDL_Scancode key)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = key;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&event);
-}
-
-static void PushText(const char* text)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
-    SDL_PushEvent(&event);
-}
+#include "tools/Scenes.h"
 
 static void PushNumber(int number)
 {
     for (char digit : std::to_string(number))
-        PushKey(digit == '0' ? SDL_SCANCODE_0 : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (digit - '1')));
-    PushKey(SDL_SCANCODE_SPACE);
+        scenes::PushKey(digit == '0' ? SDL_SCANCODE_0 : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (digit - '1')));
+    scenes::PushKey(SDL_SCANCODE_SPACE);
 }
 
 static void Frames(CGame& game, int count, Uint32 milliseconds)
 {
     for (int i = 0; i < count; ++i)
     {
-        ticks += milliseconds;
+        scenes::AdvanceTicks(milliseconds);
         game.RunFrame();
     }
 }
@@ -106,45 +82,33 @@ int main(int argc, char** argv)
         return 1;
     }
     CPlatform::OverrideDataFolder(argv[2]);
-    CTimer::SetTickSource(&ScriptTicks);
-    if (!CFramework::GetInstance()->Init())
-    {
-        CFramework::GetInstance()->Shutdown();
-        return 1;
-    }
+    scenes::SetTicks(1000);
 
     int games = 0;
     long long points = 0;
     bool allOver = true;
+    CGame game;
+    game.practiceMode = practice;
+    if (!scenes::StartGame(game))
+        return 1;
+    Frames(game, 5, 16);
+    scenes::PushText(argv[3]);
+    scenes::PushKey(SDL_SCANCODE_F5);
+    Frames(game, 5, 16);
+    for (int round = 0; round < 2 && game.state == STATE_PLAYING; ++round)
     {
-        CGame game;
-        game.practiceMode = practice;
-        game.Load();
-        // What the window's creation queued goes first.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const bool over = PlayToGameOver(game);
+        allOver = allOver && over;
+        games += over ? 1 : 0;
+        points += game.score;
+        // Return: the next game; after the last, F2 to the start page.
+        scenes::PushKey(round == 0 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_F2);
         Frames(game, 5, 16);
-        PushText(argv[3]);
-        PushKey(SDL_SCANCODE_F5);
-        Frames(game, 5, 16);
-        for (int round = 0; round < 2 && game.state == STATE_PLAYING; ++round)
-        {
-            const bool over = PlayToGameOver(game);
-            allOver = allOver && over;
-            games += over ? 1 : 0;
-            points += game.score;
-            // Return: the next game; after the last, F2 to the start page.
-            PushKey(round == 0 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_F2);
-            Frames(game, 5, 16);
-        }
-        allOver = allOver && games == 2 && game.state == STATE_START;
-        // The start page reads the best three again: give it time.
-        Frames(game, 30, 100);
-        game.Unload();
     }
-    CFramework::GetInstance()->Shutdown();
-    CFramework::DestroyInstance();
-    CTimer::DestroyInstance();
+    allOver = allOver && games == 2 && game.state == STATE_START;
+    // The start page reads the best three again: give it time.
+    Frames(game, 30, 100);
+    scenes::StopGame(game);
     std::printf("Spiele: %d, Punkte: %lld\n", games, points);
     return allOver ? 0 : 1;
 }
