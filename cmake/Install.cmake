@@ -29,6 +29,10 @@
 #   <datadir>/metainfo/org.ombrelux.Ombrelux.metainfo.xml
 #   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
 #   <mandir>/man6/ombrelux.6     the manual page (German)
+#   <datadir>/doc/ombrelux/datenschutz.md
+#                                what the game stores about a child, where, who
+#                                reads it, how long it is kept, for a school's
+#                                data-protection officer (German)
 #   <localedir>/<lang>/LC_MESSAGES/ombrelux-report.mo
 #                                the report's catalogues (po/CMakeLists.txt)
 #   <datadir>/ombrelux/class-server.sql
@@ -36,10 +40,6 @@
 #                                for a school's admin
 #   <sbindir>/ombrelux-klassendienst, its systemd unit, sysusers file and
 #                                manual page (cmake/InstallService.cmake)
-#   <datadir>/doc/ombrelux/datenschutz.md
-#                                what the game stores about a child, where, who
-#                                reads it, how long it is kept, for a school's
-#                                data-protection officer (German)
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
 #                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the
@@ -200,3 +200,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/InstallReport.cmake)
 
 # --- the class service of a school machine ---------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/InstallService.cmake)
+
+# --- the daily retention run beside it ------------------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/InstallRetention.cmake)

@@ -15,12 +15,6 @@
 #                                      default lib/sysusers.d)
 #   <mandir>/man8/ombrelux-klassendienst.8
 #                                      its manual page, in German
-#   <unitdir>/ombrelux-aufbewahrung.timer and .service
-#                                      the daily retention run of
-#                                      "ombrelux-verwalten aufbewahrung" as the
-#                                      same user, installed with the tool
-#                                      (from OMBRELUX_INSTALL_VERWALTENDIR,
-#                                      default: the launchers' folder)
 #
 # The unit is written while installing, so that a prefix given to
 # "cmake --install --prefix" ends up in its ExecStart=. DESTDIR is honoured.
@@ -39,17 +33,6 @@ set(OMBRELUX_SERVICE_USER "_ombrelux")
 
 install(TARGETS ombrelux-klassendienst RUNTIME DESTINATION ${OMBRELUX_INSTALL_SBINDIR})
 
-# The retention run's timer comes with the program it runs, never without.
-if(NOT DEFINED OMBRELUX_INSTALL_BINDIR)
-  set(OMBRELUX_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}")
-endif()
-set(OMBRELUX_INSTALL_VERWALTENDIR "${OMBRELUX_INSTALL_BINDIR}" CACHE STRING
-  "Folder of ombrelux-verwalten, relative to the prefix or absolute")
-set(OMBRELUX_VERWALTEN_INSTALL_CODE "")
-if(TARGET ombrelux-verwalten)
-  set(OMBRELUX_VERWALTEN_INSTALL_CODE "set(OMBRELUX_VERWALTEN_DIR \"${OMBRELUX_INSTALL_VERWALTENDIR}\")")
-endif()
-
 configure_file(${CMAKE_SOURCE_DIR}/dist/ombrelux-klassendienst.8.in
   ${CMAKE_BINARY_DIR}/dist/ombrelux-klassendienst.8 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/dist/ombrelux-klassendienst.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
@@ -62,6 +45,5 @@ set(OMBRELUX_UNITDIR \"${OMBRELUX_INSTALL_UNITDIR}\")
 set(OMBRELUX_SYSUSERSDIR \"${OMBRELUX_INSTALL_SYSUSERSDIR}\")
 set(OMBRELUX_DATA_DIR \"${OMBRELUX_DATA_DIR}\")
 set(OMBRELUX_SERVICE_USER \"${OMBRELUX_SERVICE_USER}\")
-${OMBRELUX_VERWALTEN_INSTALL_CODE}
 include(\"${CMAKE_SOURCE_DIR}/dist/install-service.cmake\")
 ")

@@ -304,6 +304,7 @@ if [ -n "$tool" ]; then
     say "the retention run as $service_user: $(tr '\n' ' ' <"$work/retention.log")"
 fi
 
+
 # --- remove: the scores stay; purge: the score folder goes -----------------------------
 sum_played="$(cksum <"$score/scores.db")"
 env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq ombrelux >"$work/remove.log" 2>&1 ||

@@ -210,10 +210,10 @@ case_layout() {
     # on the build's score file, without network.
     local timer="$stage$prefix/lib/systemd/system/ombrelux-aufbewahrung.timer"
     local retention="$stage$prefix/lib/systemd/system/ombrelux-aufbewahrung.service"
-    if [ -e "$stage$prefix/bin/ombrelux-verwalten" ]; then
+    if [ -e "$stage$prefix/sbin/ombrelux-verwalten" ]; then
         expect_file "$timer"
         expect_file "$retention"
-        expect_eq "ExecStart of the retention run" "$prefix/bin/ombrelux-verwalten aufbewahrung" \
+        expect_eq "ExecStart of the retention run" "$prefix/sbin/ombrelux-verwalten aufbewahrung" \
             "$(sed -n 's/^ExecStart=//p' "$retention")"
         [ -x "$stage$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$retention")" ] ||
             fail "the retention run's ExecStart names no installed program"
@@ -383,6 +383,16 @@ case_odd_prefix() {
     # Quoted, with \ " $ escaped, % doubled, then every backslash doubled.
     expect_eq "Exec" "\"/opt/odd games/it's \\\\\"100%%\\\\\" \\\\\$fun/bin/ombrelux\"" \
         "$(desktop_key "$entry" Exec)"
+
+    # The units' ExecStart= as systemd reads it: quoted, \ and " escaped, % and $ doubled.
+    local unit_dir="$dest$odd/lib/systemd/system"
+    expect_eq "ExecStart of the class service" "\"/opt/odd games/it's \\\"100%%\\\" \$\$fun/sbin/ombrelux-klassendienst\"" \
+        "$(sed -n 's/^ExecStart=//p' "$unit_dir/ombrelux-klassendienst.service")"
+    if [ -e "$unit_dir/ombrelux-aufbewahrung.service" ]; then
+        expect_eq "ExecStart of the retention run" \
+            "\"/opt/odd games/it's \\\"100%%\\\" \$\$fun/sbin/ombrelux-verwalten\" aufbewahrung" \
+            "$(sed -n 's/^ExecStart=//p' "$unit_dir/ombrelux-aufbewahrung.service")"
+    fi
 
     # The launcher changes to the game's folder: a stand-in game says where it is.
     local game="$dest$odd/lib/ombrelux"

@@ -140,10 +140,10 @@ run_case report        need       0 "$bin/ombrelux-report" --database "$db" --ou
                                       --csv "$work/lernstand.csv" --arbeitsblaetter "$work/blaetter.html"
 run_case class_service need       1 "$bin/ombrelux-klassendienst" --check --database "$db" \
                                       --config "$work/no-service/klassendienst.conf" --state "$work/state"
-run_case verwalten_auskunft when-built 0 "$bin/ombrelux-verwalten" --database "$db" auskunft Netz \
-                                      --output "$work/auskunft"
-run_case verwalten_aufbewahrung when-built 0 "$bin/ombrelux-verwalten" --database "$db" aufbewahrung
-run_case verwalten_loeschen when-built 0 "$bin/ombrelux-verwalten" --database "$db" loeschen Netz --ja
+verwalten=("$bin/ombrelux-verwalten" --database "$db" --einstellungen "$work/no-service/aufbewahrung.conf")
+run_case verwalten_auskunft when-built 0 "${verwalten[@]}" auskunft Netz --output "$work/auskunft"
+run_case verwalten_aufbewahrung when-built 0 "${verwalten[@]}" aufbewahrung
+run_case verwalten_loeschen when-built 0 "${verwalten[@]}" loeschen Netz --ja
 
 # The games were played and read: the trace watched real work.
 games="$(sqlite3 "$db" "select count(*) from games where name = 'Netz';" 2>&1)"
