@@ -47,9 +47,13 @@ start_server() {
     as_owner "$PGBIN/pg_ctl" -D "$STATE/data" -l "$STATE/server.log" -w -t 60 -o "-p $PORT" start >/dev/null
 }
 
-# The class database's logins, as the README's commands make them.
+# The class database's logins, as the README's commands make them. The
+# tests' games are played on fixed days: the class keeps them for the
+# longest retention period, so that they stay young enough for years (the
+# retention test sets its own period and puts this one back).
 make_logins() {
     "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin -d ombrelux \
+        -c "select ombrelux_aufbewahrung_setzen(120)" \
         -c "select ombrelux_zugang('rechner_a', 'dienst')" \
         -c "select ombrelux_zugang('rechner_b', 'dienst')" \
         -c "select ombrelux_zugang('klasse_test', 'dienst', 30)" \
@@ -110,6 +114,7 @@ ENV
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei -f "$sql" >/dev/null || { echo "class-server.sql failed in a second class"; exit 1; }
     make_logins || exit 1
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei \
+        -c "select ombrelux_aufbewahrung_setzen(120)" \
         -c "select ombrelux_zugang('rechner_zwei', 'dienst')" \
         -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
         -c "alter role rechner_zwei password 'Zwei-9x9'" >/dev/null || exit 1
