@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "admin/CAccessCopy.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "admin/CClassAdmin.h"
+#include "admin/CRetentionSetting.h"
+#include "report/CReportCommand.h"
+#include "report/CReportPage.h"
+#include "report/CsvField.h"
+#include "scores/CAdminFile.h"
+#include "scores/CChildRows.h"
+
+const char* const CAccessCopy::FILES[KINDS] = {"spiele.csv", "aufgaben.csv", "punkte.csv", "klassendienst.csv",
+                                               "speicherorte.csv"};
+const char* const CAccessCopy::PAGE = "auskunft.html";
+
+static const char* const KIND_TITLES[CAccessCopy::PLACES] = {"Spiele", "Aufgaben (Äpfel)", "Punkte (Bestenliste)",
+                                                             "Kopien des Klassendienstes auf diesem Rechner"};
+
+static const char* const LOCAL_READERS =
+    "alle, die an diesem Rechner spielen (die Datei gehört der Gruppe games), die Verwaltung des Rechners "
+    "und, wo eingerichtet, der Klassendienst des Rechners";
+static const char* const SERVER_READERS =
+    "die Lehrkräfte mit eigener Anmeldung und die Verwaltung des Klassenservers; die Rechner der Klasse sehen nur "
+    "die Bestenliste der Klasse und, für den Übungsmodus, den Verlauf eines Kindes";
+static const char* const PURPOSE_RECORD =
+    "Lernstand (welche Aufgaben das Kind kann, lernt oder üben sollte) und Übungsmodus";
+static const char* const PURPOSE_SCORES = "Bestenliste auf dem Startbildschirm des Spiels";
+static const char* const PURPOSE_CLASS =
+    "Bestenliste der Klasse auf dem Startbildschirm und Verlauf des Kindes für den Übungsmodus";
+
+// Columns that hold a time in Unix seconds: the page shows them as dates.
+static const std::set<std::string> TIME_COLUMNS = {"started", "ended", "gameEnded", "laterGameEnded",
+                                                   "spiel_ende", "gameStarted"};
+
+static std::string Date(long long seconds, const char* format)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[64] = "";
+    if (localtime_r(&time, &local) != nullptr)
+        std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+static bool IsNumber(const std::string& text)
+{
+    return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+CAccessCopy::CAccessCopy(std::string childName, long long time, int retentionMonths)
+    : name(std::move(childName)), now(time), months(retentionMonths)
+{
+}
+
+void CAccessCopy::Add(Kind kind, const std::string& origin, const std::vector<std::string>& columns,
+                      const std::vector<const char*>& values)
+{
+    Table& table = tables[kind];
+    std::vector<std::string> row(table.columns.size());
+    std::vector<bool> nulls(table.columns.size(), true);
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+    {
+        std::size_t at = 0;
+        while (at < table.columns.size() && table.columns[at] != columns[i])
+            ++at;
+        if (at == table.columns.size())
+        {
+            // A column this place has and the others lack so far.
+            table.columns.push_back(columns[i]);
+            for (std::size_t r = 0; r < table.values.size(); ++r)
+            {
+                table.values[r].emplace_back();
+                table.nulls[r].push_back(true);
+            }
+            row.emplace_back();
+            nulls.push_back(true);
+        }
+        if (values[i] != nullptr)
+        {
+            row[at] = values[i];
+            nulls[at] = false;
+        }
+    }
+    table.origins.push_back(origin);
+    table.values.push_back(std::move(row));
+    table.nulls.push_back(std::move(nulls));
+}
+
+std::size_t CAccessCopy::RowsFrom(Kind kind, const std::string& origin) const
+{
+    std::size_t count = 0;
+    for (const std::string& rowOrigin : tables[kind].origins)
+        count += rowOrigin == origin ? 1 : 0;
+    return count;
+}
+
+long long CAccessCopy::Oldest(Kind kind, const std::string& origin, const std::string& column) const
+{
+    const Table& table = tables[kind];
+    long long oldest = 0;
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+    {
+        if (table.columns[c] != column)
+            continue;
+        for (std::size_t r = 0; r < table.values.size(); ++r)
+            if (table.origins[r] == origin && !table.nulls[r][c] && IsNumber(table.values[r][c]))
+            {
+                const long long value = std::stoll(table.values[r][c]);
+                if (oldest == 0 || value < oldest)
+                    oldest = value;
+            }
+    }
+    return oldest;
+}
+
+std::string CAccessCopy::KeptUntil(Kind kind, const std::string& origin, const std::string& column,
+                                   int periodMonths) const
+{
+    std::string text = std::to_string(periodMonths) + " Monate nach dem Spiel";
+    const long long oldest = Oldest(kind, origin, column);
+    if (oldest > 0)
+        text += "; das älteste bis " + Date(CRetentionSetting::KeptUntil(oldest, periodMonths), "%d.%m.%Y");
+    return text;
+}
+
+bool CAccessCopy::ReadLocal(CAdminFile& file, std::string& error)
+{
+    const std::string origin = "dieser Rechner: " + file.Path();
+    CChildRows rows(file);
+    for (int kind = GAMES; kind < PLACES; ++kind)
+    {
+        const bool read = rows.Read(name, static_cast<CChildRows::Kind>(kind),
+                                    [&](const std::vector<std::string>& columns,
+                                        const std::vector<const char*>& values) {
+                                        Add(static_cast<Kind>(kind), origin, columns, values);
+                                        return true;
+                                    });
+        if (!read)
+        {
+            error = rows.error;
+            return false;
+        }
+    }
+    places.push_back({origin, KIND_TITLES[GAMES], static_cast<long long>(RowsFrom(GAMES, origin)), PURPOSE_RECORD,
+                      LOCAL_READERS, KeptUntil(GAMES, origin, "ended", months)});
+    places.push_back({origin, KIND_TITLES[OUTCOMES], static_cast<long long>(RowsFrom(OUTCOMES, origin)),
+                      PURPOSE_RECORD, LOCAL_READERS, "mit ihrem Spiel"});
+    places.push_back({origin, KIND_TITLES[SCORES], static_cast<long long>(RowsFrom(SCORES, origin)), PURPOSE_SCORES,
+                      LOCAL_READERS, KeptUntil(SCORES, origin, "gameEnded", months) +
+                                         " (eine Zeile so lange wie das Spiel, mit dem sie kam)"});
+    places.push_back({origin, KIND_TITLES[CLASS_ROWS], static_cast<long long>(RowsFrom(CLASS_ROWS, origin)),
+                      PURPOSE_CLASS, LOCAL_READERS,
+                      "bis der Klassendienst sie erneuert, höchstens so lange wie auf dem Klassenserver"});
+    return true;
+}
+
+bool CAccessCopy::ReadServer(CClassAdmin& server, std::string& error)
+{
+    const std::string origin = "Klassenserver: " + server.Where();
+    int serverMonths = 0;
+    CClassAdmin::ChildCounts counts;
+    if (!server.Months(serverMonths) || !server.Count(name, counts))
+    {
+        error = server.error;
+        return false;
+    }
+    const CClassAdmin::Kind kinds[] = {CClassAdmin::GAMES, CClassAdmin::OUTCOMES, CClassAdmin::SCORES};
+    for (int kind = GAMES; kind <= SCORES; ++kind)
+    {
+        CClassServer::TextRows rows;
+        if (!server.Read(name, kinds[kind], rows))
+        {
+            error = server.error;
+            return false;
+        }
+        for (std::size_t r = 0; r < rows.values.size(); ++r)
+        {
+            std::vector<const char*> values;
+            for (std::size_t c = 0; c < rows.values[r].size(); ++c)
+                values.push_back(rows.nulls[r][c] ? nullptr : rows.values[r][c].c_str());
+            Add(static_cast<Kind>(kind), origin, rows.columns, values);
+        }
+    }
+    places.push_back({origin, KIND_TITLES[GAMES], static_cast<long long>(RowsFrom(GAMES, origin)), PURPOSE_RECORD,
+                      SERVER_READERS, KeptUntil(GAMES, origin, "ended", serverMonths)});
+    places.push_back({origin, KIND_TITLES[OUTCOMES], static_cast<long long>(RowsFrom(OUTCOMES, origin)),
+                      PURPOSE_RECORD, SERVER_READERS, "mit ihrem Spiel"});
+    places.push_back({origin, KIND_TITLES[SCORES], static_cast<long long>(RowsFrom(SCORES, origin)), PURPOSE_SCORES,
+                      SERVER_READERS, KeptUntil(SCORES, origin, "spiel_ende", serverMonths) +
+                                          " (eine Zeile so lange wie das Spiel, mit dem sie kam)"});
+    if (!counts.deletedAt.empty())
+        places.push_back({origin, "Löschvermerk: der Name, gelöscht am " + counts.deletedAt + " von " +
+                                      counts.deletedBy,
+                          1, "damit Spiele, die vor der Löschung gespielt wurden und später eintreffen, abgewiesen "
+                             "werden",
+                          SERVER_READERS, std::to_string(serverMonths) + " Monate nach der Löschung"});
+    return true;
+}
+
+bool CAccessCopy::Empty() const
+{
+    for (const Place& place : places)
+        if (place.rows > 0)
+            return false;
+    return true;
+}
+
+std::size_t CAccessCopy::Rows(Kind kind) const
+{
+    if (kind != PLACES)
+        return tables[kind].values.size();
+    std::size_t count = 0;
+    for (const Place& place : places)
+        count += place.rows > 0 ? 1 : 0;
+    return count;
+}
+
+std::string CAccessCopy::Csv(Kind kind) const
+{
+    std::string csv;
+    if (kind == PLACES)
+    {
+        csv = "herkunft,was,zeilen,zweck,wer_lesen_kann,aufbewahrt\r\n";
+        for (const Place& place : places)
+            csv += CsvField(place.origin) + "," + CsvField(place.what) + "," + std::to_string(place.rows) + "," +
+                   CsvField(place.purpose) + "," + CsvField(place.readers) + "," + CsvField(place.keptUntil) +
+                   "\r\n";
+        return csv;
+    }
+    const Table& table = tables[kind];
+    csv = "herkunft";
+    for (const std::string& column : table.columns)
+        csv += "," + CsvHeader(column);
+    csv += "\r\n";
+    for (std::size_t r = 0; r < table.values.size(); ++r)
+    {
+        csv += CsvField(table.origins[r]);
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+            csv += "," + (table.nulls[r][c] ? std::string() : CsvField(table.values[r][c]));
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+static const char* const STYLE =
+    "body{font-family:'DejaVu Sans',Arial,sans-serif;margin:2em auto;max-width:70em;padding:0 1em;color:#222;"
+    "line-height:1.4}"
+    "h1{font-size:1.6em;margin-bottom:.2em}h2{font-size:1.25em;margin-top:1.6em;border-bottom:2px solid #6a4;"
+    "padding-bottom:.2em}"
+    ".muted{color:#555}.note{background:#f4f8ee;border-left:4px solid #6a4;padding:.6em 1em}"
+    ".scroll{overflow-x:auto}"
+    "table{border-collapse:collapse;margin:.6em 0;font-size:.9em}"
+    "th,td{border:1px solid #bbb;padding:.25em .5em;text-align:left;vertical-align:top}"
+    "th{background:#eef3e6}td.n{text-align:right}tr:nth-child(even) td{background:#fafafa}"
+    "@media print{.scroll{overflow:visible}h2{page-break-after:avoid}}";
+
+void CAccessCopy::TableHtml(Kind kind, std::string& out) const
+{
+    const Table& table = tables[kind];
+    out += "<h2 id=\"" + std::string(FILES[kind]).substr(0, std::strlen(FILES[kind]) - 4) + "\">" +
+           CReportPage::Escape(KIND_TITLES[kind]) + " <span class=\"muted\">(" + std::to_string(table.values.size()) +
+           ", auch in " + FILES[kind] + ")</span></h2>\n";
+    if (table.values.empty())
+    {
+        out += "<p>Keine.</p>\n";
+        return;
+    }
+    out += "<div class=\"scroll\"><table>\n<tr><th>herkunft</th>";
+    for (const std::string& column : table.columns)
+        out += "<th>" + CReportPage::Escape(column) + "</th>";
+    out += "</tr>\n";
+    for (std::size_t r = 0; r < table.values.size(); ++r)
+    {
+        out += "<tr><td>" + CReportPage::Escape(table.origins[r]) + "</td>";
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+        {
+            const std::string& value = table.values[r][c];
+            const bool number = IsNumber(value);
+            std::string shown = value;
+            if (number && TIME_COLUMNS.count(table.columns[c]) > 0)
+                shown = Date(std::stoll(value), "%d.%m.%Y %H:%M:%S");
+            out += std::string(number ? "<td class=\"n\">" : "<td>") +
+                   (table.nulls[r][c] ? std::string("–") : CReportPage::Escape(shown)) + "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</table></div>\n";
+}
+
+std::string CAccessCopy::Page() const
+{
+    std::string out = "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out += "Ombrelux – Auskunft über " + CReportPage::Escape(name);
+    out += "</title>\n<style>" + std::string(STYLE) + "</style>\n</head>\n<body>\n";
+    out += "<h1>Ombrelux – Auskunft über die gespeicherten Daten von „" + CReportPage::Escape(name) + "“</h1>\n";
+    out += "<p class=\"muted\">Stand: " + Date(now, "%d.%m.%Y %H:%M") + "</p>\n";
+    out += "<p class=\"note\">Ombrelux ist ein Spiel zum Üben des Einmaleins. Es speichert den Vornamen, den ein "
+           "Kind auf dem Startbildschirm eintippt, mit jedem Spiel, jeder Aufgabe (welcher Apfel, ob er getroffen "
+           "wurde, nach wie vielen Sekunden) und den Punkten. Diese Auskunft enthält alles, was unter dem Namen "
+           "„" +
+           CReportPage::Escape(name) +
+           "“ gespeichert ist, genau so geschrieben, wie das Spiel Namen speichert. Jede Zeile sagt, woher sie "
+           "kommt. Dieselben Zeilen stehen in den CSV-Dateien neben dieser Seite, eine je Art.</p>\n";
+    if (Empty())
+        out += "<p><b>Unter diesem Namen ist nichts gespeichert.</b></p>\n";
+    out += "<h2 id=\"speicherorte\">Was wo gespeichert ist <span class=\"muted\">(auch in speicherorte.csv)</span>"
+           "</h2>\n<div class=\"scroll\"><table>\n<tr><th>Wo</th><th>Was</th><th>Zeilen</th><th>Wozu</th>"
+           "<th>Wer es lesen kann</th><th>Aufbewahrt</th></tr>\n";
+    for (const Place& place : places)
+        out += "<tr><td>" + CReportPage::Escape(place.origin) + "</td><td>" + CReportPage::Escape(place.what) +
+               "</td><td class=\"n\">" + std::to_string(place.rows) + "</td><td>" +
+               CReportPage::Escape(place.purpose) + "</td><td>" + CReportPage::Escape(place.readers) + "</td><td>" +
+               CReportPage::Escape(place.keptUntil) + "</td></tr>\n";
+    out += "</table></div>\n<p>Das Spiel verbindet sich mit keinem Rechner außer dem Klassenserver der Schule, wo "
+           "einer eingerichtet ist. Löschen: <code>ombrelux-verwalten loeschen NAME</code> auf dem Rechner, mit der "
+           "Anmeldung der Lehrkraft auch auf dem Klassenserver.</p>\n";
+    for (int kind = GAMES; kind < PLACES; ++kind)
+        TableHtml(static_cast<Kind>(kind), out);
+    out += "<p class=\"muted\">Erstellt mit ombrelux-verwalten. Zeiten in der Ortszeit dieses Rechners; in den "
+           "CSV-Dateien als Sekunden seit 1970 (UTC).</p>\n</body>\n</html>\n";
+    return out;
+}
+
+bool CAccessCopy::Write(const std::string& folder, std::string& error) const
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    {
+        error = "Kann den Ordner " + folder + " nicht anlegen: " + std::strerror(errno);
+        return false;
+    }
+    if (!CReportCommand::ReplacePage(folder + "/" + PAGE, Page(), error))
+        return false;
+    for (int kind = GAMES; kind < KINDS; ++kind)
+        if (!CReportCommand::ReplacePage(folder + "/" + FILES[kind], Csv(static_cast<Kind>(kind)), error))
+            return false;
+    return true;
+}
