@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "admin/CRetentionSetting.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -48,15 +50,17 @@ bool CRetentionSetting::Parse(const std::string& text, int& months, std::string&
 
 bool CRetentionSetting::Read(const std::string& path, int& months, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && errno == ENOENT)
     {
-        if (errno == ENOENT)
-        {
-            months = DEFAULT_MONTHS;
-            return true;
-        }
-        error = "Kann die Einstellung " + path + " nicht lesen: " + std::strerror(errno);
+        months = DEFAULT_MONTHS;
+        return true;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file || !S_ISREG(info.st_mode))
+    {
+        error = "Kann die Einstellung " + path + " nicht lesen: " +
+                (file ? std::string("keine Datei") : std::string(std::strerror(errno)));
         return false;
     }
     std::ostringstream text;
