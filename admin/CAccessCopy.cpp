@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "admin/CClassAdmin.h"
@@ -37,7 +40,44 @@ static const char* const PURPOSE_CLASS =
 
 // Columns that hold a time in Unix seconds: the page shows them as dates.
 static const std::set<std::string> TIME_COLUMNS = {"started", "ended", "gameEnded", "laterGameEnded",
-                                                   "spiel_ende", "gameStarted"};
+                                                   "gameStarted"};
+
+// The page's German words for the columns and values of both places (the
+// CSV files keep the stored names).
+static const std::map<std::string, std::string> COLUMN_WORDS = {
+    {"id", "Nr."}, {"name", "Name"}, {"started", "Beginn"}, {"ended", "Ende"},
+    {"score", "Punkte"}, {"wrongAnswers", "falsche Antworten"},
+    {"ending", "beendet durch"}, {"practice", "Übungsmodus"}, {"game", "Spiel"}, {"lhs", "Zahl 1"},
+    {"op", "Rechenart"}, {"rhs", "Zahl 2"}, {"result", "Ergebnis"}, {"numberRange", "Zahlenraum"},
+    {"outcome", "Ausgang"}, {"seconds", "Sekunden"},
+    {"ownSeconds", "eigene Sekunden"}, {"sharedAnswer", "geteilte Antwort"},
+    {"gameEnded", "Ende des Spiels"}, {"laterGameEnded", "Ende eines späteren Spiels"},
+    {"tabelle", "Tabelle"}, {"place", "Platz"}, {"request", "Anfrage"},
+    {"ok", "beantwortet"}, {"answered", "Antwort um"}, {"asked", "gefragt um"},
+    {"gameStarted", "Beginn des Spiels"}, {"schluessel", "Schlüssel"}, {"stelle", "Stelle"},
+    {"rechner", "Rechner"}, {"anmeldung", "Anmeldung"}, {"eingegangen", "eingegangen"}};
+static const std::map<std::string, std::string> OUTCOME_WORDS = {
+    {"answered", "getroffen"}, {"horse", "Pferd erreicht"}, {"fell", "hinausgefallen"}};
+static const std::map<std::string, std::string> ENDING_WORDS = {
+    {"gameover", "Spielende"}, {"f2", "F2"}, {"escape", "Escape"}, {"quit", "Fenster geschlossen"}};
+// Columns that say yes or no (0 or 1 here, f or t from the server).
+static const std::set<std::string> YES_NO_COLUMNS = {"practice", "sharedAnswer", "ok"};
+// Columns of long codes (the class server's keys and machine ids): broken
+// anywhere, so that the table stays narrow.
+static const std::set<std::string> LONG_COLUMNS = {"schluessel", "rechner"};
+// Columns of seconds an apple took: shown to a tenth.
+static const std::set<std::string> SECOND_COLUMNS = {"seconds", "ownSeconds"};
+// The class server's names of the columns this machine's file has too: a
+// row of both places stands in the same column.
+static const std::map<std::string, std::string> SERVER_COLUMNS = {
+    {"nr", "id"}, {"wrong_answers", "wrongAnswers"}, {"number_range", "numberRange"},
+    {"own_seconds", "ownSeconds"}, {"shared_answer", "sharedAnswer"}, {"spiel_ende", "gameEnded"}};
+
+static std::string Word(const std::map<std::string, std::string>& words, const std::string& text)
+{
+    const auto found = words.find(text);
+    return found != words.end() ? found->second : text;
+}
 
 static std::string Date(long long seconds, const char* format)
 {
@@ -180,12 +220,22 @@ bool CAccessCopy::ReadServer(CClassAdmin& server, std::string& error)
             error = server.error;
             return false;
         }
+        // Named as this machine names them, and the games and score rows
+        // with the child's name as there.
+        const bool named = kind != OUTCOMES;
+        std::vector<std::string> columns;
+        if (named)
+            columns.push_back("name");
+        for (const std::string& column : rows.columns)
+            columns.push_back(Word(SERVER_COLUMNS, column));
         for (std::size_t r = 0; r < rows.values.size(); ++r)
         {
             std::vector<const char*> values;
+            if (named)
+                values.push_back(name.c_str());
             for (std::size_t c = 0; c < rows.values[r].size(); ++c)
                 values.push_back(rows.nulls[r][c] ? nullptr : rows.values[r][c].c_str());
-            Add(static_cast<Kind>(kind), origin, rows.columns, values);
+            Add(static_cast<Kind>(kind), origin, columns, values);
         }
     }
     places.push_back({origin, KIND_TITLES[GAMES], static_cast<long long>(RowsFrom(GAMES, origin)), PURPOSE_RECORD,
@@ -193,7 +243,7 @@ bool CAccessCopy::ReadServer(CClassAdmin& server, std::string& error)
     places.push_back({origin, KIND_TITLES[OUTCOMES], static_cast<long long>(RowsFrom(OUTCOMES, origin)),
                       PURPOSE_RECORD, SERVER_READERS, "mit ihrem Spiel"});
     places.push_back({origin, KIND_TITLES[SCORES], static_cast<long long>(RowsFrom(SCORES, origin)), PURPOSE_SCORES,
-                      SERVER_READERS, KeptUntil(SCORES, origin, "spiel_ende", serverMonths) +
+                      SERVER_READERS, KeptUntil(SCORES, origin, "gameEnded", serverMonths) +
                                           " (eine Zeile so lange wie das Spiel, mit dem sie kam)"});
     if (!counts.deletedAt.empty())
         places.push_back({origin, "Löschvermerk: der Name, gelöscht am " + counts.deletedAt + " von " +
@@ -252,13 +302,13 @@ std::string CAccessCopy::Csv(Kind kind) const
 static const char* const STYLE =
     "body{font-family:'DejaVu Sans',Arial,sans-serif;margin:2em auto;max-width:70em;padding:0 1em;color:#222;"
     "line-height:1.4}"
-    "h1{font-size:1.6em;margin-bottom:.2em}h2{font-size:1.25em;margin-top:1.6em;border-bottom:2px solid #6a4;"
+    "h1{font-size:1.6em;margin-bottom:.2em}h3{font-size:1.05em;margin:1.2em 0 .2em}h2{font-size:1.25em;margin-top:1.6em;border-bottom:2px solid #6a4;"
     "padding-bottom:.2em}"
     ".muted{color:#555}.note{background:#f4f8ee;border-left:4px solid #6a4;padding:.6em 1em}"
     ".scroll{overflow-x:auto}"
     "table{border-collapse:collapse;margin:.6em 0;font-size:.9em}"
     "th,td{border:1px solid #bbb;padding:.25em .5em;text-align:left;vertical-align:top}"
-    "th{background:#eef3e6}td.n{text-align:right}tr:nth-child(even) td{background:#fafafa}"
+    "th{background:#eef3e6}td.n{text-align:right}td.long{max-width:9em;word-break:break-all;font-size:.8em}tr:nth-child(even) td{background:#fafafa}"
     "@media print{.scroll{overflow:visible}h2{page-break-after:avoid}}";
 
 void CAccessCopy::TableHtml(Kind kind, std::string& out) const
@@ -272,9 +322,10 @@ void CAccessCopy::TableHtml(Kind kind, std::string& out) const
         out += "<p>Keine.</p>\n";
         return;
     }
-    out += "<div class=\"scroll\"><table>\n<tr><th>herkunft</th>";
+    out += "<div class=\"scroll\"><table>\n<tr><th title=\"herkunft\">Herkunft</th>";
     for (const std::string& column : table.columns)
-        out += "<th>" + CReportPage::Escape(column) + "</th>";
+        out += "<th title=\"" + CReportPage::Escape(column) + "\">" +
+               CReportPage::Escape(Word(COLUMN_WORDS, column)) + "</th>";
     out += "</tr>\n";
     for (std::size_t r = 0; r < table.values.size(); ++r)
     {
@@ -282,11 +333,34 @@ void CAccessCopy::TableHtml(Kind kind, std::string& out) const
         for (std::size_t c = 0; c < table.columns.size(); ++c)
         {
             const std::string& value = table.values[r][c];
-            const bool number = IsNumber(value);
+            const std::string& column = table.columns[c];
+            const bool number =
+                (IsNumber(value) || SECOND_COLUMNS.count(column) > 0) && YES_NO_COLUMNS.count(column) == 0;
             std::string shown = value;
-            if (number && TIME_COLUMNS.count(table.columns[c]) > 0)
+            if (IsNumber(value) && TIME_COLUMNS.count(column) > 0)
+            {
                 shown = Date(std::stoll(value), "%d.%m.%Y %H:%M:%S");
-            out += std::string(number ? "<td class=\"n\">" : "<td>") +
+            }
+            else if (SECOND_COLUMNS.count(column) > 0 && !table.nulls[r][c])
+            {
+                char tenth[32];
+                std::snprintf(tenth, sizeof tenth, "%.1f", std::strtod(value.c_str(), nullptr));
+                shown = tenth;
+            }
+            else if (column == "outcome")
+            {
+                shown = Word(OUTCOME_WORDS, value);
+            }
+            else if (column == "ending")
+            {
+                shown = Word(ENDING_WORDS, value);
+            }
+            else if (YES_NO_COLUMNS.count(column) > 0 && !table.nulls[r][c])
+            {
+                shown = value == "0" || value == "f" ? "nein" : "ja";
+            }
+            const char* cell = number ? "<td class=\"n\">" : LONG_COLUMNS.count(column) > 0 ? "<td class=\"long\">" : "<td>";
+            out += cell +
                    (table.nulls[r][c] ? std::string("–") : CReportPage::Escape(shown)) + "</td>";
         }
         out += "</tr>\n";
@@ -312,14 +386,21 @@ std::string CAccessCopy::Page() const
     if (Empty())
         out += "<p><b>Unter diesem Namen ist nichts gespeichert.</b></p>\n";
     out += "<h2 id=\"speicherorte\">Was wo gespeichert ist <span class=\"muted\">(auch in speicherorte.csv)</span>"
-           "</h2>\n<div class=\"scroll\"><table>\n<tr><th>Wo</th><th>Was</th><th>Zeilen</th><th>Wozu</th>"
-           "<th>Wer es lesen kann</th><th>Aufbewahrt</th></tr>\n";
-    for (const Place& place : places)
-        out += "<tr><td>" + CReportPage::Escape(place.origin) + "</td><td>" + CReportPage::Escape(place.what) +
-               "</td><td class=\"n\">" + std::to_string(place.rows) + "</td><td>" +
-               CReportPage::Escape(place.purpose) + "</td><td>" + CReportPage::Escape(place.readers) + "</td><td>" +
-               CReportPage::Escape(place.keptUntil) + "</td></tr>\n";
-    out += "</table></div>\n<p>Das Spiel verbindet sich mit keinem Rechner außer dem Klassenserver der Schule, wo "
+           "</h2>\n";
+    // One table per place, which says once who can read it there.
+    for (std::size_t p = 0; p < places.size(); ++p)
+    {
+        const Place& place = places[p];
+        if (p == 0 || places[p - 1].origin != place.origin)
+            out += std::string(p == 0 ? "" : "</table></div>\n") + "<h3>" + CReportPage::Escape(place.origin) +
+                   "</h3>\n<p><b>Wer es lesen kann:</b> " + CReportPage::Escape(place.readers) +
+                   "</p>\n<div class=\"scroll\"><table>\n<tr><th>Was</th><th>Zeilen</th><th>Wozu</th>"
+                   "<th>Aufbewahrt</th></tr>\n";
+        out += "<tr><td>" + CReportPage::Escape(place.what) + "</td><td class=\"n\">" + std::to_string(place.rows) +
+               "</td><td>" + CReportPage::Escape(place.purpose) + "</td><td>" + CReportPage::Escape(place.keptUntil) +
+               "</td></tr>\n";
+    }
+    out += std::string(places.empty() ? "" : "</table></div>\n") + "<p>Das Spiel verbindet sich mit keinem Rechner außer dem Klassenserver der Schule, wo "
            "einer eingerichtet ist. Löschen: <code>ombrelux-verwalten loeschen NAME</code> auf dem Rechner, mit der "
            "Anmeldung der Lehrkraft auch auf dem Klassenserver.</p>\n";
     for (int kind = GAMES; kind < PLACES; ++kind)
