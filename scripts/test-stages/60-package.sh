@@ -166,7 +166,10 @@ expect_eq "ExecStart of the class service" "/usr/sbin/ombrelux-klassendienst" "$
 [ -L /etc/systemd/system/multi-user.target.wants/ombrelux-klassendienst.service ] ||
     fail "expected the class service enabled (a link in multi-user.target.wants), got none"
 [ -x /usr/sbin/ombrelux-klassendienst ] || fail "expected the program /usr/sbin/ombrelux-klassendienst, got none"
-[ -f /usr/share/man/man8/ombrelux-klassendienst.8.gz ] || fail "expected the manual page ombrelux-klassendienst(8), got none"
+for program in ombrelux-klassendienst ombrelux-verwalten; do
+    [ -f "/usr/share/man/man8/$program.8.gz" ] || fail "expected the manual page $program(8), got none"
+done
+[ -x /usr/sbin/ombrelux-verwalten ] || fail "expected the program /usr/sbin/ombrelux-verwalten, got none"
 getent passwd "$service_user" >/dev/null || fail "expected the system user $service_user, got none"
 case " $(id -nG "$service_user" 2>/dev/null) " in
 *" games "*) ;;
@@ -254,6 +257,13 @@ expect_eq "the installed report's message in Turkish" "Öğrenme durumu yazıld�
 grep -q '<html lang="tr">' "$work/lernstand-tr.html" 2>/dev/null || fail "expected the Turkish page, got another"
 expect_eq "the recorded game" "Paket|gameover" \
     "$(sqlite3 "$score/scores.db" "select name, ending from games;")"
+# The player's access copy, by the installed admin tool, reading the file
+# as a player of the group games can.
+setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut -d: -f3)" \
+    /usr/sbin/ombrelux-verwalten auskunft Paket --local --output "$work/auskunft" >"$work/verwalten.log" 2>&1 ||
+    fail "the installed ombrelux-verwalten auskunft failed: $(cat "$work/verwalten.log")"
+expect_eq "games in the installed tool's access copy" "1" \
+    "$(tail -n +2 "$work/auskunft/spiele.csv" 2>/dev/null | wc -l)"
 
 # --- remove: the scores stay; purge: the score folder goes -----------------------------
 sum_played="$(cksum <"$score/scores.db")"

@@ -198,12 +198,16 @@ case_layout() {
     expect_eq "the unit's score folder" "-$data/Kvimbo/score" "$(sed -n 's/^ReadWritePaths=//p' "$unit")"
     expect_eq "the service's system user" "$(printf 'u _ombrelux - "Ombrelux-Klassendienst" /var/lib/ombrelux-klassendienst\nm _ombrelux games')" \
         "$(grep -v '^#' "$stage$prefix/lib/sysusers.d/ombrelux.conf")"
-    page="$stage$prefix/share/man/man8/ombrelux-klassendienst.8"
-    expect_file "$page"
-    if command -v man >/dev/null; then
-        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
-        expect_eq "warnings of man on ombrelux-klassendienst.8" "" "$warnings"
-    fi
+    # The admin tool beside it; both manual pages without a warning.
+    [ -x "$stage$prefix/sbin/ombrelux-verwalten" ] || fail "the admin tool $stage$prefix/sbin/ombrelux-verwalten is not executable"
+    for name in ombrelux-klassendienst ombrelux-verwalten; do
+        page="$stage$prefix/share/man/man8/$name.8"
+        expect_file "$page"
+        if command -v man >/dev/null; then
+            warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
+            expect_eq "warnings of man on $name.8" "" "$warnings"
+        fi
+    done
 
     local icon="$stage$prefix/share/icons/hicolor/64x64/apps/ombrelux.png"
     expect_file "$icon"
