@@ -170,6 +170,17 @@ std::string CAccessCopy::KeptUntil(Kind kind, const std::string& origin, const s
     return text;
 }
 
+void CAccessCopy::AddPlaces(const std::string& origin, const char* readers, int periodMonths)
+{
+    places.push_back({origin, KIND_TITLES[GAMES], static_cast<long long>(RowsFrom(GAMES, origin)), PURPOSE_RECORD,
+                      readers, KeptUntil(GAMES, origin, "ended", periodMonths)});
+    places.push_back({origin, KIND_TITLES[OUTCOMES], static_cast<long long>(RowsFrom(OUTCOMES, origin)),
+                      PURPOSE_RECORD, readers, "mit ihrem Spiel"});
+    places.push_back({origin, KIND_TITLES[SCORES], static_cast<long long>(RowsFrom(SCORES, origin)), PURPOSE_SCORES,
+                      readers, KeptUntil(SCORES, origin, "gameEnded", periodMonths) +
+                                   " (eine Zeile so lange wie das Spiel, mit dem sie kam)"});
+}
+
 bool CAccessCopy::ReadLocal(CAdminFile& file, std::string& error)
 {
     const std::string origin = "dieser Rechner: " + file.Path();
@@ -188,13 +199,7 @@ bool CAccessCopy::ReadLocal(CAdminFile& file, std::string& error)
             return false;
         }
     }
-    places.push_back({origin, KIND_TITLES[GAMES], static_cast<long long>(RowsFrom(GAMES, origin)), PURPOSE_RECORD,
-                      LOCAL_READERS, KeptUntil(GAMES, origin, "ended", months)});
-    places.push_back({origin, KIND_TITLES[OUTCOMES], static_cast<long long>(RowsFrom(OUTCOMES, origin)),
-                      PURPOSE_RECORD, LOCAL_READERS, "mit ihrem Spiel"});
-    places.push_back({origin, KIND_TITLES[SCORES], static_cast<long long>(RowsFrom(SCORES, origin)), PURPOSE_SCORES,
-                      LOCAL_READERS, KeptUntil(SCORES, origin, "gameEnded", months) +
-                                         " (eine Zeile so lange wie das Spiel, mit dem sie kam)"});
+    AddPlaces(origin, LOCAL_READERS, months);
     places.push_back({origin, KIND_TITLES[CLASS_ROWS], static_cast<long long>(RowsFrom(CLASS_ROWS, origin)),
                       PURPOSE_CLASS, LOCAL_READERS,
                       "bis der Klassendienst sie erneuert, höchstens so lange wie auf dem Klassenserver"});
@@ -238,13 +243,7 @@ bool CAccessCopy::ReadServer(CClassAdmin& server, std::string& error)
             Add(static_cast<Kind>(kind), origin, columns, values);
         }
     }
-    places.push_back({origin, KIND_TITLES[GAMES], static_cast<long long>(RowsFrom(GAMES, origin)), PURPOSE_RECORD,
-                      SERVER_READERS, KeptUntil(GAMES, origin, "ended", serverMonths)});
-    places.push_back({origin, KIND_TITLES[OUTCOMES], static_cast<long long>(RowsFrom(OUTCOMES, origin)),
-                      PURPOSE_RECORD, SERVER_READERS, "mit ihrem Spiel"});
-    places.push_back({origin, KIND_TITLES[SCORES], static_cast<long long>(RowsFrom(SCORES, origin)), PURPOSE_SCORES,
-                      SERVER_READERS, KeptUntil(SCORES, origin, "gameEnded", serverMonths) +
-                                          " (eine Zeile so lange wie das Spiel, mit dem sie kam)"});
+    AddPlaces(origin, SERVER_READERS, serverMonths);
     if (!counts.deletedAt.empty())
         places.push_back({origin, "Löschvermerk: der Name, gelöscht am " + counts.deletedAt + " von " +
                                       counts.deletedBy,

@@ -76,6 +76,8 @@ private:
     // The oldest value of column among origin's rows of kind (0: none).
     long long Oldest(Kind kind, const std::string& origin, const std::string& column) const;
     std::string KeptUntil(Kind kind, const std::string& origin, const std::string& column, int months) const;
+    // The places' lines of games, outcomes and scores from origin.
+    void AddPlaces(const std::string& origin, const char* readers, int periodMonths);
     void TableHtml(Kind kind, std::string& out) const;
 
     std::string name;

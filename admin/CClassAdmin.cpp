@@ -42,14 +42,21 @@ bool CClassAdmin::Select(const char* sql, const std::vector<std::string>& parame
     return false;
 }
 
-// The first row's values as numbers; false unless there is one such row.
-static bool Numbers(const CClassServer::TextRows& rows, std::size_t count, std::vector<long long>& out)
+bool CClassAdmin::Numbers(const char* sql, const std::vector<std::string>& parameters, std::size_t count,
+                          std::vector<long long>& out, CClassServer::TextRows* rows)
 {
-    if (rows.values.size() != 1 || rows.values[0].size() < count)
+    CClassServer::TextRows own;
+    CClassServer::TextRows& result = rows != nullptr ? *rows : own;
+    if (!Select(sql, parameters, result))
         return false;
+    if (result.values.size() != 1 || result.values[0].size() < count)
+    {
+        error = "unerwartete Antwort des Klassenservers";
+        return false;
+    }
     out.clear();
     for (std::size_t i = 0; i < count; ++i)
-        out.push_back(rows.nulls[0][i] ? 0 : std::stoll(rows.values[0][i]));
+        out.push_back(result.nulls[0][i] ? 0 : std::stoll(result.values[0][i]));
     return true;
 }
 
@@ -57,9 +64,9 @@ bool CClassAdmin::Count(const std::string& name, ChildCounts& out)
 {
     CClassServer::TextRows rows;
     std::vector<long long> numbers;
-    if (!Select(COUNT, {name}, rows))
+    if (!Numbers(COUNT, {name}, 3, numbers, &rows))
         return false;
-    if (!Numbers(rows, 3, numbers) || rows.values[0].size() != 5)
+    if (rows.values[0].size() != 5)
     {
         error = "unerwartete Antwort des Klassenservers";
         return false;
@@ -77,15 +84,9 @@ bool CClassAdmin::Count(const std::string& name, ChildCounts& out)
 
 bool CClassAdmin::DeleteChild(const std::string& name, ChildCounts& removed)
 {
-    CClassServer::TextRows rows;
     std::vector<long long> numbers;
-    if (!Select(DELETE_CHILD, {name}, rows))
+    if (!Numbers(DELETE_CHILD, {name}, 3, numbers))
         return false;
-    if (!Numbers(rows, 3, numbers))
-    {
-        error = "unerwartete Antwort des Klassenservers";
-        return false;
-    }
     removed = ChildCounts();
     removed.games = numbers[0];
     removed.outcomes = numbers[1];
@@ -95,15 +96,9 @@ bool CClassAdmin::DeleteChild(const std::string& name, ChildCounts& removed)
 
 bool CClassAdmin::DeleteClass(long long& children, long long& games, long long& scores)
 {
-    CClassServer::TextRows rows;
     std::vector<long long> numbers;
-    if (!Select(DELETE_CLASS, {}, rows))
+    if (!Numbers(DELETE_CLASS, {}, 3, numbers))
         return false;
-    if (!Numbers(rows, 3, numbers))
-    {
-        error = "unerwartete Antwort des Klassenservers";
-        return false;
-    }
     children = numbers[0];
     games = numbers[1];
     scores = numbers[2];
@@ -112,15 +107,9 @@ bool CClassAdmin::DeleteClass(long long& children, long long& games, long long& 
 
 bool CClassAdmin::Months(int& months)
 {
-    CClassServer::TextRows rows;
     std::vector<long long> numbers;
-    if (!Select(MONTHS, {}, rows))
+    if (!Numbers(MONTHS, {}, 1, numbers))
         return false;
-    if (!Numbers(rows, 1, numbers))
-    {
-        error = "unerwartete Antwort des Klassenservers";
-        return false;
-    }
     months = static_cast<int>(numbers[0]);
     return true;
 }

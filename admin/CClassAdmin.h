@@ -60,6 +60,10 @@ public:
 
 private:
     bool Select(const char* sql, const std::vector<std::string>& parameters, CClassServer::TextRows& out);
+    // The first count values of the statement's one row as numbers (a null
+    // as 0); rows, when given, gets the whole answer.
+    bool Numbers(const char* sql, const std::vector<std::string>& parameters, std::size_t count,
+                 std::vector<long long>& out, CClassServer::TextRows* rows = nullptr);
 
     CClassServer server;
     int timeoutMs;

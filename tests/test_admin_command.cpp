@@ -9,6 +9,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "AdminRun.h"
 #include "TestSupport.h"
 #include "admin/CAccessCopy.h"
 #include "admin/CAdminCommand.h"
@@ -167,28 +168,8 @@ long long RowsOf(AdminFile& file, const std::string& name)
     return rows;
 }
 
-struct Result
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunAdmin(std::vector<std::string> args, const std::string& input = "")
-{
-    args.insert(args.begin(), "ombrelux-verwalten");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    Result result;
-    result.status = CAdminCommand::Run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
+using test::RunAdmin;
+using Result = test::AdminResult;
 
 // Lines of a CSV file after its header.
 std::vector<std::string> CsvRows(const std::string& path)

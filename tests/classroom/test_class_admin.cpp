@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ClassroomSupport.h"
+#include "AdminRun.h"
 #include "TestSupport.h"
 #include "admin/CAdminCommand.h"
 #include "scores/CClassCache.h"
@@ -24,28 +25,8 @@ namespace
 
 const long long DAY = 1796601600;
 
-struct Result
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunAdmin(std::vector<std::string> args, const std::string& input = "")
-{
-    args.insert(args.begin(), "ombrelux-verwalten");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    Result result;
-    result.status = CAdminCommand::Run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
+using test::RunAdmin;
+using Result = test::AdminResult;
 
 // What the class server holds of a child: its games with their keys and
 // points, its apples and its score rows.
