@@ -228,18 +228,19 @@ TEST(ClassAdmin, UnknownNameOrServerOutOfReachDeletesNothing)
 
 TEST(ClassAdmin, WholeClassOnlyAfterConfirmation)
 {
-    // In the second class database, whose teacher is the same login.
-    const std::string admin = "service=ombrelux_admin dbname=klasse_zwei";
+    // In a class database of its own, whose teacher is the same login: a
+    // class's deletion refuses every game played before it.
+    const std::string admin = "service=ombrelux_admin dbname=klasse_drei";
     const std::string dir = TempDir();
     const std::string nils = Unique("Nils");
     LocalFile file(dir + "/scores.db");
     file.AddGame(nils, DAY, {"7x8"});
-    CClassService service(ServiceSettings(file.path, "klasse-zwei"), nullptr);
+    CClassService service(ServiceSettings(file.path, "klasse-drei"), nullptr);
     ASSERT_TRUE(service.Start()) << service.error;
     ASSERT_TRUE(service.Round()) << service.error;
     ASSERT_EQ("1", ValueAs(admin, "select count(*) from games where name = '" + nils + "'"));
 
-    CAdminCommand::conninfo = "service=ombrelux-lehrer dbname=klasse_zwei";
+    CAdminCommand::conninfo = "service=ombrelux-lehrer dbname=klasse_drei";
     const Result refused = RunAdmin({"klasse-loeschen"}, "nein\n");
     EXPECT_EQ(CAdminCommand::STATUS_FAILED, refused.status);
     EXPECT_EQ("1", ValueAs(admin, "select count(*) from games where name = '" + nils + "'"));
