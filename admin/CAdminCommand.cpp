@@ -471,10 +471,11 @@ int CAdminCommand::Retention(const Options& options, std::ostream& out, std::ost
         CClassAdmin server(conninfo);
         CClassServer::Expired total;
         int serverMonths = 0;
-        if (!ConnectServer(server, err, ". Dort nichts gelöscht.") || !server.Expire(total, serverMonths))
+        if (!ConnectServer(server, err, ". Dort nichts gelöscht."))
+            return STATUS_FAILED;
+        if (!server.Expire(total, serverMonths))
         {
-            if (server.error.size() > 0)
-                Say(err, "Der Klassenserver: " + server.error + ". Dort nichts weiter gelöscht.");
+            Say(err, "Der Klassenserver: " + server.error + ". Dort nichts weiter gelöscht.");
             return STATUS_FAILED;
         }
         Say(out, "Aufbewahrung " + std::to_string(serverMonths) + " Monate auf dem Klassenserver " + server.Where() +
