@@ -163,6 +163,10 @@ long long CAccessCopy::Oldest(Kind kind, const std::string& origin, const std::s
 std::string CAccessCopy::KeptUntil(Kind kind, const std::string& origin, const std::string& column,
                                    int periodMonths) const
 {
+    if (periodMonths <= 0)
+        return std::string("so lange, wie ") + CRetentionSetting::DEFAULT_FILE +
+               " sagt (für diesen Benutzer nicht lesbar; ohne die Datei " +
+               std::to_string(CRetentionSetting::DEFAULT_MONTHS) + " Monate nach dem Spiel)";
     std::string text = std::to_string(periodMonths) + " Monate nach dem Spiel";
     const long long oldest = Oldest(kind, origin, column);
     if (oldest > 0)

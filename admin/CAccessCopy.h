@@ -30,7 +30,8 @@ public:
     static const char* const PAGE;
 
     // name as the game stores it; now (Unix seconds) dates the copy; months
-    // is this machine's retention period.
+    // is this machine's retention period (0: its setting cannot be read by
+    // whoever asks, the page says so).
     CAccessCopy(std::string name, long long now, int months);
 
     // Reads this machine's rows; where names the file.

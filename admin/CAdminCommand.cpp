@@ -283,11 +283,15 @@ std::string UtcTime(long long seconds)
     return text;
 }
 
+std::string SettingsFile(const CAdminCommand::Options& options)
+{
+    return options.settings.empty() ? CRetentionSetting::DEFAULT_FILE : options.settings;
+}
+
 bool ReadMonths(const CAdminCommand::Options& options, int& months, std::ostream& err)
 {
     std::string error;
-    if (CRetentionSetting::Read(options.settings.empty() ? CRetentionSetting::DEFAULT_FILE : options.settings,
-                                months, error))
+    if (CRetentionSetting::Read(SettingsFile(options), months, error))
         return true;
     Say(err, error + ". Nichts gelöscht.");
     return false;
@@ -297,9 +301,15 @@ bool ReadMonths(const CAdminCommand::Options& options, int& months, std::ostream
 
 int CAdminCommand::Access(const Options& options, std::ostream& out, std::ostream& err)
 {
+    // The setting is only told on the page: one this user cannot read
+    // (/etc/ombrelux is the class service's) is said, not guessed.
     int months = 0;
-    if (!ReadMonths(options, months, err))
-        return STATUS_FAILED;
+    std::string settingError;
+    if (!CRetentionSetting::Read(SettingsFile(options), months, settingError))
+    {
+        Say(err, settingError + "; die Auskunft nennt die Aufbewahrungsfrist dieses Rechners nicht.");
+        months = 0;
+    }
     CAccessCopy copy(options.name, CalendarNow(), months);
     CAdminFile file;
     bool missing = false;

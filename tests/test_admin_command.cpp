@@ -480,6 +480,14 @@ TEST(AdminRetention, SettingFileSaysTheMonthsOrNothingIsGuessed)
     EXPECT_EQ(CAdminCommand::STATUS_FAILED, result.status);
     EXPECT_NE(std::string::npos, result.err.find("Nichts gelöscht")) << result.err;
     EXPECT_EQ(1, file.Count("select count(*) from games"));
+
+    // An access copy by someone who cannot read the setting (a teacher or
+    // parent: /etc/ombrelux is the class service's) says so and is written.
+    const Result access = RunAdmin({"auskunft", "Leo", "--output", dir + "/a", "--database", file.path,
+                                    "--einstellungen", dir});
+    EXPECT_EQ(CAdminCommand::STATUS_OK, access.status) << access.err;
+    EXPECT_NE(std::string::npos, access.err.find("nennt die Aufbewahrungsfrist dieses Rechners nicht")) << access.err;
+    EXPECT_NE(std::string::npos, test::ReadFile(dir + "/a/speicherorte.csv").find("für diesen Benutzer nicht lesbar"));
 }
 
 TEST(AdminRetention, CutoffCountsCalendarMonthsInUtcAsTheClassServer)
