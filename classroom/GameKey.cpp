@@ -68,5 +68,6 @@ bool LinkScoreGame(CClassOutbox& outbox, OutboxScore& score)
     if (!outbox.ReadScoreGame(score, game, found))
         return false;
     score.gameKey = found ? GameKey(game.record) : "";
+    score.gameEnded = found ? game.record.ended : 0;
     return true;
 }

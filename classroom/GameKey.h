@@ -34,6 +34,7 @@ std::string ScoreKeyText(const OutboxScore& score);
 std::string GameKey(const GameRecord& game);
 std::string ScoreKey(const OutboxScore& score);
 
-// Finds the game a score row came with in outbox's file and sets its key;
+// Finds the game a score row came with in outbox's file and sets its key
+// and end;
 // false (with outbox.error) when the file could not be read.
 bool LinkScoreGame(CClassOutbox& outbox, OutboxScore& score);

@@ -39,7 +39,9 @@
 #                                the class server's tables, roles and functions,
 #                                for a school's admin
 #   <sbindir>/ombrelux-klassendienst, its systemd unit, sysusers file and
-#                                manual page (cmake/InstallService.cmake)
+#                                manual page, and the admin tool
+#                                ombrelux-verwalten with its manual page
+#                                (cmake/InstallService.cmake)
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
 #                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the

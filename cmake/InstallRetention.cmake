@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the daily retention run beside the class service (see
-# "Datenschutz" in the README), only together with the tool it runs:
+# "Datenschutz" in the README), with the tool it runs:
 #
 #   <unitdir>/ombrelux-aufbewahrung.timer    once a day (enabled by the package)
-#   <unitdir>/ombrelux-aufbewahrung.service  "ombrelux-verwalten aufbewahrung"
+#   <unitdir>/ombrelux-aufbewahrung.service  "ombrelux-verwalten aufbewahrung --local"
 #                                            as the class service's user, on
 #                                            the machine's score file, without
 #                                            network
@@ -13,10 +13,6 @@
 # goes to; it is written while installing. DESTDIR is honoured. The
 # retention setting /etc/ombrelux/aufbewahrung.conf is the package's
 # conffile (debian/ombrelux.install); an install by hand leaves /etc alone.
-
-if(NOT TARGET ombrelux-verwalten)
-  return()
-endif()
 
 set(OMBRELUX_INSTALL_VERWALTENDIR "${OMBRELUX_INSTALL_SBINDIR}" CACHE STRING
   "Folder of ombrelux-verwalten, relative to the prefix or absolute")

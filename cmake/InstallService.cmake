@@ -15,6 +15,9 @@
 #                                      default lib/sysusers.d)
 #   <mandir>/man8/ombrelux-klassendienst.8
 #                                      its manual page, in German
+#   <sbindir>/ombrelux-verwalten       the admin tool (access copy, deletion,
+#                                      retention period), and
+#   <mandir>/man8/ombrelux-verwalten.8 its manual page
 #
 # The unit is written while installing, so that a prefix given to
 # "cmake --install --prefix" ends up in its ExecStart=. DESTDIR is honoured.
@@ -47,3 +50,11 @@ set(OMBRELUX_DATA_DIR \"${OMBRELUX_DATA_DIR}\")
 set(OMBRELUX_SERVICE_USER \"${OMBRELUX_SERVICE_USER}\")
 include(\"${CMAKE_SOURCE_DIR}/dist/install-service.cmake\")
 ")
+
+# The admin tool beside the class service: a child's access copy, deletion
+# and the retention period (<sbindir>/ombrelux-verwalten and its manual page
+# <mandir>/man8/ombrelux-verwalten.8).
+install(TARGETS ombrelux-verwalten RUNTIME DESTINATION ${OMBRELUX_INSTALL_SBINDIR})
+configure_file(${CMAKE_SOURCE_DIR}/dist/ombrelux-verwalten.8.in
+  ${CMAKE_BINARY_DIR}/dist/ombrelux-verwalten.8 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/dist/ombrelux-verwalten.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)

@@ -14,7 +14,9 @@
 --                    registers its machine, sends games and scores, reads
 --                    the class's best three, a child's history and the
 --                    deletions;
---   ombrelux_lehrer  teachers: read the class, delete a child or the class.
+--   ombrelux_lehrer  teachers: read the class, delete a child or the class,
+--                    make a child's access copy, let the retention period
+--                    run.
 -- Neither may touch a table: each may only EXECUTE the SECURITY DEFINER
 -- functions below, which run with a fixed search_path and check every row
 -- as the game's reader checks the score file. The login roles are made per
@@ -87,6 +89,16 @@ create table if not exists loeschungen (
     von name not null default session_user
 );
 
+-- The class database's settings. aufbewahrung_monate: how many months after
+-- a game it is kept (games, their outcomes and score rows, and deletion
+-- records); changed by the admin with ombrelux_aufbewahrung_setzen().
+create table if not exists einstellungen (
+    name text primary key,
+    wert text not null,
+    check (name <> 'aufbewahrung_monate' or (wert ~ '^[0-9]{1,3}$' and wert::integer between 1 and 120))
+);
+insert into einstellungen (name, wert) values ('aufbewahrung_monate', '18') on conflict do nothing;
+
 create table if not exists games (
     id bigserial primary key,
     machine text not null check (machine ~ '^[0-9a-f]{32}$'),
@@ -135,6 +147,9 @@ create table if not exists scores (
 );
 alter table scores add column if not exists schluessel text;
 alter table scores add column if not exists anmeldung name;
+-- When the game the row came with ended (null when the machine's file had
+-- no game for it): a score row is kept as long as its game.
+alter table scores add column if not exists spiel_ende bigint;
 alter table scores alter column local_score drop not null;
 alter table scores drop constraint if exists scores_machine_local_score_key;
 
@@ -263,6 +278,8 @@ as $$
         when 'schluessel' then 5000              -- keys asked about at once
         when 'loeschungen' then 1000             -- deletions handed out at once
         when 'zukunft' then 600                  -- seconds a machine's clock may run ahead
+        when 'auskunft' then 20000               -- rows of an access copy handed out at once
+        when 'aufbewahrung' then 2000            -- expired games deleted at once
     end
 $$;
 
@@ -413,6 +430,52 @@ as $$
     where s.davor < ombrelux_grenze('verlauf')
 $$;
 
+-- The retention period: games that ended before this time (Unix seconds,
+-- this many months before now, counted in UTC) are no longer kept.
+create or replace function ombrelux_aufbewahrung_grenze()
+returns bigint
+language sql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select floor(extract(epoch from ((now() at time zone 'UTC')
+                                     - make_interval(months => e.wert::integer)) at time zone 'UTC'))::bigint
+    from einstellungen e where e.name = 'aufbewahrung_monate'
+$$;
+
+-- Deletes what the retention period lets go: at most 'aufbewahrung' of the
+-- oldest games that ended before its limit (their outcomes with them), the
+-- score rows whose game ended before it (rows without a game: arrived
+-- before it), and the deletion records made before it (a game played
+-- before such a deletion is past the limit itself and refused for that).
+-- fertig: nothing of it is left.
+create or replace function ombrelux_aufbewahrung_ausfuehren()
+returns table (spiele bigint, aufgaben bigint, punkte bigint, loeschvermerke bigint, fertig boolean)
+language plpgsql
+set search_path = pg_catalog, public, pg_temp
+as $$
+#variable_conflict use_column
+declare
+    grenze bigint := ombrelux_aufbewahrung_grenze();
+    games_gone bigint;
+    outcomes_gone bigint;
+    scores_gone bigint;
+    records_gone bigint;
+begin
+    with weg as (
+        delete from games g
+        where g.id in (select h.id from games h where h.ended < grenze
+                       order by h.ended, h.id limit ombrelux_grenze('aufbewahrung'))
+        returning g.aufgaben)
+    select count(*), coalesce(sum(w.aufgaben), 0) into games_gone, outcomes_gone from weg w;
+    delete from scores s where coalesce(s.spiel_ende, floor(extract(epoch from s.received))::bigint) < grenze;
+    get diagnostics scores_gone = row_count;
+    delete from loeschungen l where l.geloescht < to_timestamp(grenze);
+    get diagnostics records_gone = row_count;
+    return query select games_gone, outcomes_gone, scores_gone, records_gone,
+                        not exists (select from games g where g.ended < grenze);
+end
+$$;
+
 -- ------------------------------------------------ the machines' functions
 -- Registers the machine, or checks that it is registered with this secret.
 -- status: 'ok'; 'vergeben' (the id belongs to another secret: draw a new
@@ -504,6 +567,11 @@ begin
         return query select 'vorhanden'::text, key, null::text;
         return;
     end if;
+    -- Past the retention period: deleted here, and never kept again.
+    if p_ended < ombrelux_aufbewahrung_grenze() then
+        return query select 'geloescht'::text, key, null::text;
+        return;
+    end if;
     if exists (select from loeschungen l
                where l.name in (p_name, '') and l.geloescht > to_timestamp(p_started)) then
         return query select 'geloescht'::text, key, null::text;
@@ -543,13 +611,17 @@ end
 $$;
 
 -- One row of the machine's scores table (name, points, its row number
--- there, the key of its game when the file has one); the same statuses as
--- a game, without 'geloescht' (a score has no time: the machine removes a
--- deleted child's scores before it sends).
+-- there, the key of its game and when that ended, when the file has one);
+-- the same statuses as a game. 'geloescht' only for a row whose game ended
+-- before the retention period's limit (a score has no time of its own: the
+-- machine removes a deleted child's scores before it sends). A class
+-- service of the version before sends no end: the row is then kept from
+-- its arrival.
 drop function if exists ombrelux_punkte_senden(text, text, bigint, bigint, text, integer);
+drop function if exists ombrelux_punkte_senden(text, text, bigint, bigint, text, integer, text);
 create or replace function ombrelux_punkte_senden(
     p_rechner text, p_geheimnis text, p_loeschstand bigint, p_lokal bigint, p_name text, p_score integer,
-    p_spiel text)
+    p_spiel text, p_spiel_ende bigint default null)
 returns table (status text, schluessel text, grund text)
 language plpgsql security definer
 set search_path = pg_catalog, public, pg_temp
@@ -577,10 +649,22 @@ begin
         return query select 'abgelehnt'::text, null::text, 'Schlüssel des Spiels'::text;
         return;
     end if;
+    if p_spiel_ende is not null and (p_spiel is null or p_spiel_ende < 946684800) then
+        return query select 'abgelehnt'::text, null::text, 'Ende des Spiels'::text;
+        return;
+    end if;
     key := ombrelux_schluessel(ombrelux_punkte_text(p_name, p_score, p_lokal, p_spiel));
     perform pg_advisory_xact_lock_shared(hashtextextended('ombrelux:' || p_name, 0));
     if exists (select from scores s where s.schluessel = key) then
         return query select 'vorhanden'::text, key, null::text;
+        return;
+    end if;
+    if p_spiel_ende < ombrelux_aufbewahrung_grenze() then
+        return query select 'geloescht'::text, key, null::text;
+        return;
+    end if;
+    if p_spiel_ende > extract(epoch from now()) + ombrelux_grenze('zukunft') then
+        return query select 'zukunft'::text, key, null::text;
         return;
     end if;
     if exists (select from loeschungen l where l.name in (p_name, '') and l.nr > coalesce(p_loeschstand, 0)) then
@@ -595,8 +679,8 @@ begin
         return query select 'grenze'::text, key, null::text;
         return;
     end if;
-    insert into scores as s (machine, local_score, name, score, schluessel, anmeldung)
-    values (p_rechner, p_lokal, p_name, p_score, key, session_user)
+    insert into scores as s (machine, local_score, name, score, schluessel, anmeldung, spiel_ende)
+    values (p_rechner, p_lokal, p_name, p_score, key, session_user, p_spiel_ende)
     on conflict (schluessel) do nothing
     returning s.id into score_id;
     if score_id is null then
@@ -673,6 +757,22 @@ begin
         select l.nr, l.name, floor(extract(epoch from l.geloescht))::bigint
         from loeschungen l where l.nr > coalesce(p_seit, 0)
         order by l.nr limit ombrelux_grenze('loeschungen');
+end
+$$;
+
+-- Lets the retention period run (see ombrelux_aufbewahrung_ausfuehren):
+-- the class services call it once a day, so that the class database keeps
+-- nothing longer than its setting says, whoever else looks after it.
+create or replace function ombrelux_aufbewahren(p_rechner text, p_geheimnis text)
+returns table (spiele bigint, aufgaben bigint, punkte bigint, loeschvermerke bigint, fertig boolean)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+begin
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
+    return query select * from ombrelux_aufbewahrung_ausfuehren();
 end
 $$;
 
@@ -753,9 +853,19 @@ $$;
 -- records the deletion: games of that name played before it that arrive
 -- later are refused, and every machine's class service removes the child
 -- from its score file. Safe while games arrive; running it again is
--- harmless. Returns how many games and scores went.
+-- harmless. Returns how many games and scores went, and the games' apples.
+do $$
+begin
+    -- The version before returned no count of apples.
+    if exists (select from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+               where n.nspname = 'public' and p.proname = 'ombrelux_kind_loeschen'
+                 and not ('aufgaben' = any (coalesce(p.proargnames, '{}')))) then
+        drop function ombrelux_kind_loeschen(text);
+    end if;
+end
+$$;
 create or replace function ombrelux_kind_loeschen(p_name text)
-returns table (spiele bigint, punkte bigint)
+returns table (spiele bigint, punkte bigint, aufgaben bigint)
 language plpgsql security definer
 set search_path = pg_catalog, public, pg_temp
 set lock_timeout = '10s'
@@ -764,6 +874,7 @@ as $$
 declare
     games_gone bigint;
     scores_gone bigint;
+    outcomes_gone bigint;
 begin
     if not ombrelux_name_ok(p_name) then
         raise exception 'ombrelux: "%" ist kein Name, wie Ombrelux ihn speichert (Buchstaben, Ziffern, Leerzeichen, höchstens 14)', p_name
@@ -773,11 +884,11 @@ begin
     insert into loeschungen as l (name) values (p_name)
     on conflict (name) do update set nr = nextval(pg_get_serial_sequence('loeschungen', 'nr')),
                                      geloescht = now(), von = session_user;
-    delete from games g where g.name = p_name;
-    get diagnostics games_gone = row_count;
+    with weg as (delete from games g where g.name = p_name returning g.aufgaben)
+    select count(*), coalesce(sum(w.aufgaben), 0) into games_gone, outcomes_gone from weg w;
     delete from scores s where s.name = p_name;
     get diagnostics scores_gone = row_count;
-    return query select games_gone, scores_gone;
+    return query select games_gone, scores_gone, outcomes_gone;
 end
 $$;
 
@@ -817,7 +928,103 @@ begin
 end
 $$;
 
+-- What the class record holds of a child, counted: games, their apples,
+-- score rows, and when the child was deleted (null: never; the record of a
+-- deletion holds the name until the retention period lets it go).
+create or replace function ombrelux_kind_umfang(p_name text)
+returns table (spiele bigint, aufgaben bigint, punkte bigint, geloescht timestamptz, geloescht_von name)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select (select count(*) from games g where g.name = p_name),
+           (select coalesce(sum(g.aufgaben), 0) from games g where g.name = p_name),
+           (select count(*) from scores s where s.name = p_name),
+           (select l.geloescht from loeschungen l where l.name = p_name),
+           (select l.von from loeschungen l where l.name = p_name)
+$$;
+
+-- A child's access copy, a page at a time: every game, every apple and
+-- every score row stored under the name, with the machine and login that
+-- sent it and when it arrived; oldest first, at most 'auskunft' rows from
+-- the row after p_nach (nr) on.
+create or replace function ombrelux_auskunft_spiele(p_name text, p_nach bigint)
+returns table (nr bigint, schluessel text, started bigint, ended bigint, score integer, wrong_answers integer,
+               ending text, practice boolean, rechner text, anmeldung name, eingegangen timestamptz)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select g.id, g.schluessel, g.started, g.ended, g.score, g.wrong_answers, g.ending, g.practice, g.machine,
+           g.anmeldung, g.received
+    from games g where g.name = p_name and g.id > coalesce(p_nach, 0)
+    order by g.id limit ombrelux_grenze('auskunft')
+$$;
+
+create or replace function ombrelux_auskunft_aufgaben(p_name text, p_nach bigint)
+returns table (nr bigint, schluessel text, stelle integer, lhs integer, op text, rhs integer, result integer,
+               number_range integer, outcome text, seconds real, own_seconds real, shared_answer boolean)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select o.id, g.schluessel, o.position, o.lhs, o.op, o.rhs, o.result, o.number_range, o.outcome, o.seconds,
+           o.own_seconds, o.shared_answer
+    from outcomes o join games g on g.id = o.game
+    where g.name = p_name and o.id > coalesce(p_nach, 0)
+    order by o.id limit ombrelux_grenze('auskunft')
+$$;
+
+create or replace function ombrelux_auskunft_punkte(p_name text, p_nach bigint)
+returns table (nr bigint, schluessel text, score integer, spiel_ende bigint, rechner text, anmeldung name,
+               eingegangen timestamptz)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select s.id, s.schluessel, s.score, s.spiel_ende, s.machine, s.anmeldung, s.received
+    from scores s where s.name = p_name and s.id > coalesce(p_nach, 0)
+    order by s.id limit ombrelux_grenze('auskunft')
+$$;
+
+-- The retention period in months, as the class database is set.
+create or replace function ombrelux_aufbewahrung_monate()
+returns integer
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select e.wert::integer from einstellungen e where e.name = 'aufbewahrung_monate'
+$$;
+
+-- Lets the retention period run now (as the class services do once a day).
+create or replace function ombrelux_aufbewahrung()
+returns table (spiele bigint, aufgaben bigint, punkte bigint, loeschvermerke bigint, fertig boolean)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '10s'
+as $$
+#variable_conflict use_column
+begin
+    return query select * from ombrelux_aufbewahrung_ausfuehren();
+end
+$$;
+
 -- ------------------------------------------------------------- the admin's
+-- Sets the retention period: months after a game (1 to 120; 18 unless set).
+create or replace function ombrelux_aufbewahrung_setzen(p_monate integer)
+returns text
+language plpgsql
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if p_monate is null or p_monate < 1 or p_monate > 120 then
+        raise exception 'ombrelux: 1 bis 120 Monate, nicht %', p_monate using errcode = '22023';
+    end if;
+    update einstellungen set wert = p_monate::text where name = 'aufbewahrung_monate';
+    return format('Aufbewahrung: %s Monate nach dem Spiel', p_monate);
+end
+$$;
+
 -- The limits of one login role: no rights beyond its group, short
 -- statements, no lock held for long, no transaction left open, and a limit
 -- on its connections when it has none yet.
@@ -898,14 +1105,15 @@ end
 $$;
 
 -- ------------------------------------------------------------- privileges
-revoke all on klasse, rechner, tagesmenge, loeschungen, games, outcomes, scores from public;
+revoke all on klasse, rechner, tagesmenge, loeschungen, einstellungen, games, outcomes, scores from public;
 revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq from public;
 do $$
 declare
     grp text;
 begin
     foreach grp in array array['ombrelux_dienst', 'ombrelux_lehrer'] loop
-        execute format('revoke all on klasse, rechner, tagesmenge, loeschungen, games, outcomes, scores from %I', grp);
+        execute format('revoke all on klasse, rechner, tagesmenge, loeschungen, einstellungen, games, outcomes, scores'
+                       ' from %I', grp);
         execute format('revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq'
                        ' from %I', grp);
     end loop;
@@ -937,11 +1145,12 @@ grant execute on function
     ombrelux_anmelden(text, text),
     ombrelux_spiel_senden(text, text, bigint, bigint, text, bigint, bigint, integer, integer, text, boolean,
                           integer[], text[], integer[], integer[], integer[], text[], integer[], integer[], boolean[]),
-    ombrelux_punkte_senden(text, text, bigint, bigint, text, integer, text),
+    ombrelux_punkte_senden(text, text, bigint, bigint, text, integer, text, bigint),
     ombrelux_abgleich(text, text, text[]),
     ombrelux_bestenliste(text, text),
     ombrelux_verlauf(text, text, text),
-    ombrelux_loeschungen(text, text, bigint)
+    ombrelux_loeschungen(text, text, bigint),
+    ombrelux_aufbewahren(text, text)
     to ombrelux_dienst;
 grant execute on function
     ombrelux_klasse_verlauf(text),
@@ -950,7 +1159,13 @@ grant execute on function
     ombrelux_klasse_hat(text[]),
     ombrelux_kind_herkunft(text),
     ombrelux_kind_loeschen(text),
-    ombrelux_klasse_loeschen()
+    ombrelux_klasse_loeschen(),
+    ombrelux_kind_umfang(text),
+    ombrelux_auskunft_spiele(text, bigint),
+    ombrelux_auskunft_aufgaben(text, bigint),
+    ombrelux_auskunft_punkte(text, bigint),
+    ombrelux_aufbewahrung_monate(),
+    ombrelux_aufbewahrung()
     to ombrelux_lehrer;
 
 -- Advisory locks are the server's own: a login that could take them could

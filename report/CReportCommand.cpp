@@ -20,6 +20,7 @@
 #include "platform/Translate.h"
 #include "report/CReportLanguage.h"
 #include "report/CReportPage.h"
+#include "report/CsvField.h"
 #include "report/CWorksheets.h"
 #include "classroom/CPgServiceFile.h"
 #include "classroom/server/ReadClassRecord.h"
@@ -298,29 +299,6 @@ std::string CReportCommand::BuildPage(const std::string& database, const std::st
     if (children.empty() && childrenLeftOut == 0)
         return page.BuildEmpty(name);
     return page.Build(children, childrenLeftOut);
-}
-
-// A field for a spreadsheet: quoted, and a text that a spreadsheet would
-// take for a formula starts with an apostrophe.
-static std::string CsvField(const std::string& text)
-{
-    std::string field = "\"";
-    if (!text.empty() && std::strchr("=+-@\t\r", text[0]) != nullptr)
-        field += '\'';
-    for (char c : text)
-    {
-        if (c == '"')
-            field += '"';
-        field += c;
-    }
-    return field + "\"";
-}
-
-// A column name: as it is when it needs no quotes, so that the German
-// (and English) header stays the plain one it always was.
-static std::string CsvHeader(const std::string& column)
-{
-    return column.find_first_of(",\"\r\n") == std::string::npos ? column : CsvField(column);
 }
 
 std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)

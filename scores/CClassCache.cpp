@@ -91,6 +91,11 @@ CClassCache::CClassCache(sqlite3* connection) : db(connection)
 {
 }
 
+const std::vector<TableShape>& CClassCache::Shapes()
+{
+    return SHAPES;
+}
+
 bool CClassCache::Fail()
 {
     if (error.empty())

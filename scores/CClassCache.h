@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "scores/CheckDatabaseShape.h"
 #include "scores/HighscoreRow.h"
 #include "scores/RecordedOutcome.h"
 
@@ -79,6 +80,10 @@ public:
     static constexpr std::size_t MAX_HISTORY_ROWS = 40000;
     // The names whose histories the service keeps.
     static constexpr std::size_t KEPT_HISTORIES = 8;
+
+    // The tables' shape, for a caller that checks them on a connection of
+    // its own (ombrelux-verwalten).
+    static const std::vector<TableShape>& Shapes();
 
     std::string error;
 

@@ -15,10 +15,10 @@ static const char* const SCORE_RANK =
     "select count(*) from scores where name = ?1 and score = ?2 and id < ?3;";
 static const char* const LAST_GAME = "select coalesce(max(id), 0) from games;";
 static const char* const LAST_SCORE = "select coalesce(max(id), 0) from scores;";
-static const char* const DELETE_CHILD =
+const char* const CClassOutbox::DELETE_CHILD_GAMES =
     "delete from outcomes where game in (select id from games where name = ?1);"
     "delete from games where name = ?1;";
-static const char* const DELETE_CHILD_SCORES = "delete from scores where name = ?1;";
+const char* const CClassOutbox::DELETE_CHILD_SCORES = "delete from scores where name = ?1;";
 static const char* const DELETE_BEFORE =
     "delete from outcomes where game in (select id from games where started < ?1);"
     "delete from games where started < ?1;";
@@ -375,7 +375,7 @@ bool CClassOutbox::DeleteChild(const std::string& name)
         return false;
     std::vector<const char*> sqls;
     if (hasGames && hasOutcomes)
-        sqls.push_back(DELETE_CHILD);
+        sqls.push_back(DELETE_CHILD_GAMES);
     if (hasScores)
         sqls.push_back(DELETE_CHILD_SCORES);
     return sqls.empty() || Transaction(db, sqls, name.c_str(), 0) || Fail();

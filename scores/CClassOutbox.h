@@ -62,6 +62,11 @@ public:
         return db != nullptr;
     }
 
+    // The statements that take a child (?1) out of the games and outcomes,
+    // and out of the scores, for a caller's own transaction.
+    static const char* const DELETE_CHILD_GAMES;
+    static const char* const DELETE_CHILD_SCORES;
+
     // The most apples one game can bring (the class server takes no more).
     static constexpr std::size_t MAX_GAME_OUTCOMES = 20000;
 

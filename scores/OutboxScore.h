@@ -5,11 +5,12 @@
 
 // One row of this machine's scores table on its way to the class server:
 // its local row number, name and points, and the key of the game it came
-// with (empty when the file has none for it).
+// with and when that game ended (empty and 0 when the file has none for it).
 struct OutboxScore
 {
     long long localScore = 0;
     std::string name;
     int score = 0;
     std::string gameKey;
+    long long gameEnded = 0;
 };

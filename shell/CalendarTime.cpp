@@ -16,3 +16,17 @@ void SetCalendarSource(CalendarSource source)
 {
     calendarSource = source;
 }
+
+static CalendarNowSource calendarNowSource = nullptr;
+
+long long CalendarNow()
+{
+    if (calendarNowSource != nullptr)
+        return calendarNowSource();
+    return static_cast<long long>(std::time(nullptr));
+}
+
+void SetCalendarNowSource(CalendarNowSource source)
+{
+    calendarNowSource = source;
+}

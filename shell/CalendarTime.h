@@ -13,3 +13,13 @@ using CalendarSource = Uint32 (*)();
 
 // nullptr restores the system clock.
 void SetCalendarSource(CalendarSource source);
+
+// The calendar time in whole seconds since 1970 (UTC), for what is kept and
+// deleted by date (ombrelux-verwalten's retention and its access copy).
+// The system clock, unless a test installed a source of its own.
+long long CalendarNow();
+
+using CalendarNowSource = long long (*)();
+
+// nullptr restores the system clock.
+void SetCalendarNowSource(CalendarNowSource source);

@@ -24,10 +24,11 @@ set_tests_properties(classroom.cluster_stop PROPERTIES
 file(GLOB OMBRELUX_CLASSROOM_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/classroom/*.cpp)
 add_executable(ombrelux_class_tests ${OMBRELUX_CLASSROOM_TEST_SOURCES}
-  ${CMAKE_CURRENT_SOURCE_DIR}/GameFixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/TestSupport.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/GameFixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/TestSupport.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/AdminRun.cpp)
 add_dependencies(ombrelux_class_tests ombrelux ombrelux-klassendienst)
 target_include_directories(ombrelux_class_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(ombrelux_class_tests PRIVATE ombrelux_report_lib GTest::gtest)
+target_link_libraries(ombrelux_class_tests PRIVATE ombrelux_admin_lib GTest::gtest)
 target_compile_definitions(ombrelux_class_tests PRIVATE
   OMBRELUX_BUILD_DIR="${CMAKE_BINARY_DIR}"
   OMBRELUX_FONT_FILE="${OMBRELUX_FREESANS}"

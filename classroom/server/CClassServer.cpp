@@ -26,7 +26,7 @@ static const char* const SEND_GAME =
     " $20::boolean[])";
 static const char* const SEND_SCORE =
     "select status, schluessel, grund from ombrelux_punkte_senden($1, $2, $3::bigint, $4::bigint, $5, $6::integer,"
-    " $7)";
+    " $7, $8::bigint)";
 static const char* const HAS_KEYS = "select schluessel from ombrelux_abgleich($1, $2, $3::text[])";
 static const char* const TEACHER_HAS_KEYS = "select schluessel from ombrelux_klasse_hat($1::text[])";
 static const char* const BEST_THREE = "select name, score from ombrelux_bestenliste($1, $2)";
@@ -39,6 +39,10 @@ static const char* const CLASS =
     " shared_answer, name from ombrelux_klasse_verlauf($1)";
 static const char* const CLASS_CHILDREN = "select ombrelux_klasse_kinder($1)";
 static const char* const CLASS_BEST = "select name, score from ombrelux_klasse_bestwerte($1, $2::integer)";
+static const char* const EXPIRE =
+    "select spiele, aufgaben, punkte, loeschvermerke, fertig from ombrelux_aufbewahren($1, $2)";
+static const char* const TEACHER_EXPIRE =
+    "select spiele, aufgaben, punkte, loeschvermerke, fertig from ombrelux_aufbewahrung()";
 
 // How long one wait on the socket lasts before the stop flag is looked at.
 static const int WAIT_SLICE_MS = 20;
@@ -424,9 +428,12 @@ CClassServer::SendStatus CClassServer::SendScore(const MachineIdentity& me, long
     const std::string applied = std::to_string(deletionsApplied);
     const std::string local = std::to_string(score.localScore);
     const std::string points = std::to_string(score.score);
+    const std::string ended = std::to_string(score.gameEnded);
+    const bool game = !score.gameKey.empty();
     return Sent(Run(SEND_SCORE,
                     {me.machine.c_str(), me.secret.c_str(), applied.c_str(), local.c_str(), score.name.c_str(),
-                     points.c_str(), score.gameKey.empty() ? nullptr : score.gameKey.c_str()},
+                     points.c_str(), game ? score.gameKey.c_str() : nullptr,
+                     game && score.gameEnded > 0 ? ended.c_str() : nullptr},
                     timeoutMs),
                 key, reason);
 }
@@ -602,4 +609,63 @@ bool CClassServer::ReadClassBest(const std::string& name, int places, std::map<s
     }
     PQclear(result);
     return true;
+}
+
+bool CClassServer::Expire(const MachineIdentity* me, Expired& out, int timeoutMs)
+{
+    PGresult* result = me != nullptr ? Run(EXPIRE, {me->machine.c_str(), me->secret.c_str()}, timeoutMs)
+                                     : Run(TEACHER_EXPIRE, {}, timeoutMs);
+    if (result == nullptr)
+        return false;
+    const bool one = PQntuples(result) == 1 && PQnfields(result) == 5;
+    if (one)
+    {
+        out.games = Number(result, 0, 0);
+        out.outcomes = Number(result, 0, 1);
+        out.scores = Number(result, 0, 2);
+        out.deletionRecords = Number(result, 0, 3);
+        out.done = std::strcmp(PQgetvalue(result, 0, 4), "t") == 0;
+    }
+    else
+    {
+        error = "unerwartete Antwort des Klassenservers";
+    }
+    PQclear(result);
+    return one;
+}
+
+bool CClassServer::Select(const char* sql, const std::vector<std::string>& parameters, TextRows& out, int timeoutMs)
+{
+    std::vector<const char*> values;
+    for (const std::string& parameter : parameters)
+        values.push_back(parameter.c_str());
+    PGresult* result = Run(sql, values, timeoutMs);
+    if (result == nullptr)
+        return false;
+    out = TextRows();
+    for (int column = 0; column < PQnfields(result); ++column)
+        out.columns.push_back(PQfname(result, column));
+    for (int row = 0; row < PQntuples(result); ++row)
+    {
+        std::vector<std::string> texts;
+        std::vector<bool> nulls;
+        for (int column = 0; column < PQnfields(result); ++column)
+        {
+            nulls.push_back(PQgetisnull(result, row, column) != 0);
+            texts.push_back(PQgetvalue(result, row, column));
+        }
+        out.values.push_back(std::move(texts));
+        out.nulls.push_back(std::move(nulls));
+    }
+    PQclear(result);
+    return true;
+}
+
+std::string CClassServer::Where() const
+{
+    if (!Connected())
+        return "";
+    const char* host = PQhost(conn);
+    const char* database = PQdb(conn);
+    return std::string(host != nullptr ? host : "") + "/" + (database != nullptr ? database : "");
 }

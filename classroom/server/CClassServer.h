@@ -107,6 +107,33 @@ public:
     bool ReadClassBest(const std::string& name, int places, std::map<std::string, std::vector<int>>& out,
                        int timeoutMs);
 
+    // --- the retention period
+    // What one call let go, and whether anything past the period is left.
+    struct Expired
+    {
+        long long games = 0;
+        long long outcomes = 0;
+        long long scores = 0;
+        long long deletionRecords = 0;
+        bool done = false;
+    };
+    // One batch of it: the machine's daily call (me), or a teacher's
+    // (nullptr).
+    bool Expire(const MachineIdentity* me, Expired& out, int timeoutMs);
+
+    // --- ombrelux-verwalten with a teacher's login
+    // The rows of a statement on the teachers' functions as text: the
+    // columns' names, each row's values, and which of them are null.
+    struct TextRows
+    {
+        std::vector<std::string> columns;
+        std::vector<std::vector<std::string>> values;
+        std::vector<std::vector<bool>> nulls;
+    };
+    bool Select(const char* sql, const std::vector<std::string>& parameters, TextRows& out, int timeoutMs);
+    // The server and class database of the connection ("host/dbname").
+    std::string Where() const;
+
     // How many keys one call asks about.
     static constexpr std::size_t KEYS_PER_CALL = 5000;
     // How long a deadline waits for the server to take the cancel request.

@@ -31,6 +31,8 @@ const long long FUTURE_WAIT_SECONDS = 600;
 const long long CAP_WAIT_SECONDS = 3600;
 // Refusals said one by one per round; more are counted.
 const long long REFUSALS_SAID = 5;
+// Batches of the server's retention period run a day.
+const int RETENTION_BATCHES = 20;
 
 long long Now()
 {
@@ -435,7 +437,29 @@ bool CClassService::Round()
             nextRefresh = now + settings.retryMs / 1000;
     }
     AnswerHistories();
+    if (now >= nextRetention && Ready())
+        ApplyRetention();
     server.Disconnect();
+    return true;
+}
+
+bool CClassService::ApplyRetention()
+{
+    // A batch at a time, each within the call's deadline; what is left
+    // goes the next day.
+    CClassServer::Expired expired;
+    for (int batch = 0; batch < RETENTION_BATCHES && !expired.done; ++batch)
+    {
+        if (!server.Expire(&me, expired, settings.statementMs))
+        {
+            // A class database of the version before has no retention yet.
+            Say("Aufbewahrungsfrist auf dem Klassenserver nicht angewandt: " + server.error);
+            nextRetention = Now() + settings.retentionSeconds;
+            return false;
+        }
+        counts.expired += expired.games;
+    }
+    nextRetention = Now() + settings.retentionSeconds;
     return true;
 }
 

@@ -19,7 +19,8 @@
 // of scores.db (CClassCache), and applies the deletions teachers make. At
 // its start and every few hours it asks which of its games the server
 // holds and sends the missing ones again, so a class database made anew
-// gets everything back.
+// gets everything back. Once a day it lets the class database's retention
+// period run there (what is older goes, whoever else looks after it).
 //
 // scores.db is the untrusted file every player can write: it is opened
 // without following links and with SQLite's defences, its shape is
@@ -42,6 +43,7 @@ public:
         int statementMs = 5000;                    // each call on the server
         int fileMs = 2000;                         // each statement on scores.db, waits included
         long long deferSeconds = 300;              // a row the server could not take, tried again
+        long long retentionSeconds = 24 * 3600;    // the server's retention period run again
     };
 
     // What the last round did, for the tests and --once.
@@ -53,6 +55,7 @@ public:
         long long deferred = 0;     // put off for later
         long long deletions = 0;    // deletions applied
         long long histories = 0;    // requests answered
+        long long expired = 0;      // games the server's retention period let go
         bool reachable = false;     // the server answered
         bool bestWritten = false;   // the class's best three went to the file
     };
@@ -88,6 +91,7 @@ private:
     bool WriteBest();
     bool AnswerHistories();
     bool Reconcile();
+    bool ApplyRetention();
     // Handles the server's answer to one row; false when the step must end.
     bool Answer(char kind, long long local, CClassServer::SendStatus status, const std::string& key,
                 const std::string& reason, const char* cursor, long long read);
@@ -110,6 +114,7 @@ private:
     long long nextRefresh = 0;
     long long nextTry = 0;
     long long nextReconcile = 0;
+    long long nextRetention = 0;
     long long sendAgain = 0;
     long long lastGameSeen = -1;
     long long lastScoreSeen = -1;

@@ -166,7 +166,10 @@ expect_eq "ExecStart of the class service" "/usr/sbin/ombrelux-klassendienst" "$
 [ -L /etc/systemd/system/multi-user.target.wants/ombrelux-klassendienst.service ] ||
     fail "expected the class service enabled (a link in multi-user.target.wants), got none"
 [ -x /usr/sbin/ombrelux-klassendienst ] || fail "expected the program /usr/sbin/ombrelux-klassendienst, got none"
-[ -f /usr/share/man/man8/ombrelux-klassendienst.8.gz ] || fail "expected the manual page ombrelux-klassendienst(8), got none"
+for program in ombrelux-klassendienst ombrelux-verwalten; do
+    [ -f "/usr/share/man/man8/$program.8.gz" ] || fail "expected the manual page $program(8), got none"
+done
+[ -x /usr/sbin/ombrelux-verwalten ] || fail "expected the program /usr/sbin/ombrelux-verwalten, got none"
 getent passwd "$service_user" >/dev/null || fail "expected the system user $service_user, got none"
 case " $(id -nG "$service_user" 2>/dev/null) " in
 *" games "*) ;;
@@ -194,21 +197,16 @@ zgrep -q '^# Ombrelux: Beschreibung der Verarbeitung personenbezogener Daten' /u
     fail "expected the description /usr/share/doc/ombrelux/datenschutz.md.gz, got none"
 timer=/lib/systemd/system/ombrelux-aufbewahrung.timer
 retention=/lib/systemd/system/ombrelux-aufbewahrung.service
-tool="$(dpkg -L ombrelux | grep '/ombrelux-verwalten$' || true)"
-if [ -n "$tool" ]; then
-    for file in "$timer" "$retention"; do
-        [ -f "$file" ] || fail "expected the retention run's unit $file, got none"
-        report="$(systemd-analyze verify "$file" 2>&1)" || fail "systemd-analyze verify $file: $report"
-    done
-    [ -L /etc/systemd/system/timers.target.wants/ombrelux-aufbewahrung.timer ] ||
-        fail "expected the retention timer enabled (a link in timers.target.wants), got none"
-    expect_eq "ExecStart of the retention run" "$tool aufbewahrung" "$(sed -n 's/^ExecStart=//p' "$retention")"
-    dpkg -L ombrelux | grep -qE '^/usr/share/man/man[1-8]/ombrelux-verwalten\.[1-8]\.gz$' ||
-        fail "expected the manual page of ombrelux-verwalten, got none"
-else
-    [ -e "$timer" ] || [ -e "$retention" ] && fail "the package ships the retention run without ombrelux-verwalten"
-    say "ombrelux-verwalten is not in this package: no retention run shipped"
-fi
+for file in "$timer" "$retention"; do
+    [ -f "$file" ] || fail "expected the retention run's unit $file, got none"
+    report="$(systemd-analyze verify "$file" 2>&1)" || fail "systemd-analyze verify $file: $report"
+done
+[ -L /etc/systemd/system/timers.target.wants/ombrelux-aufbewahrung.timer ] ||
+    fail "expected the retention timer enabled (a link in timers.target.wants), got none"
+expect_eq "ExecStart of the retention run" "/usr/sbin/ombrelux-verwalten aufbewahrung --local" \
+    "$(sed -n 's/^ExecStart=//p' "$retention")"
+dpkg -L ombrelux | grep -qE '^/usr/share/man/man8/ombrelux-verwalten\.8\.gz$' ||
+    fail "expected the manual page of ombrelux-verwalten, got none"
 font=/usr/share/games/ombrelux/fonts/FreeSans.ttf
 [ -L "$font" ] || fail "expected $font to be a link to the system's font, got $(stat -c %F "$font" 2>/dev/null || echo nothing)"
 expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.ttf" "$(readlink -f "$font")"
@@ -282,27 +280,32 @@ expect_eq "the installed report's message in Turkish" "Öğrenme durumu yazıld�
 grep -q '<html lang="tr">' "$work/lernstand-tr.html" 2>/dev/null || fail "expected the Turkish page, got another"
 expect_eq "the recorded game" "Paket|gameover" \
     "$(sqlite3 "$score/scores.db" "select name, ending from games;")"
+# The player's access copy, by the installed admin tool, reading the file
+# as a player of the group games can.
+setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut -d: -f3)" \
+    /usr/sbin/ombrelux-verwalten auskunft Paket --local --output "$work/auskunft" >"$work/verwalten.log" 2>&1 ||
+    fail "the installed ombrelux-verwalten auskunft failed: $(cat "$work/verwalten.log")"
+expect_eq "games in the installed tool's access copy" "1" \
+    "$(tail -n +2 "$work/auskunft/spiele.csv" 2>/dev/null | wc -l)"
 
 # The retention run's command, as the unit runs it (its user, its groups):
 # a game that ended three years ago goes, the one just played stays, and
 # on a machine without a score file it makes none.
-if [ -n "$tool" ]; then
-    run_retention() {
-        setpriv --reuid "$service_user" --regid "$service_user" --init-groups --inh-caps=-all \
-            sh -c "umask 0002 && exec $(sed -n 's/^ExecStart=//p' "$retention")" >>"$work/retention.log" 2>&1
-    }
-    sqlite3 "$score/scores.db" "insert into games (name, started, ended, score, wrongAnswers, ending)
-        values ('Alt', strftime('%s', 'now', '-3 years'), strftime('%s', 'now', '-3 years', '+100 seconds'), 0, 1, 'f2');"
-    run_retention || fail "the retention run failed: $(cat "$work/retention.log")"
-    expect_eq "games after the retention run" "Paket" "$(sqlite3 "$score/scores.db" "select name from games order by id;")"
-    expect_eq "owner and mode of scores.db after the retention run" "root:games 664" "$(owner_mode "$score/scores.db")"
-    mv "$score/scores.db" "$work/scores.db.aside"
-    run_retention || true # it may say there is no file; it must make none
-    [ -e "$score/scores.db" ] && fail "the retention run made a score file where there was none: $(owner_mode "$score/scores.db")"
-    rm -f "$score/scores.db"
-    mv "$work/scores.db.aside" "$score/scores.db"
-    say "the retention run as $service_user: $(tr '\n' ' ' <"$work/retention.log")"
-fi
+run_retention() {
+    setpriv --reuid "$service_user" --regid "$service_user" --init-groups --inh-caps=-all \
+        sh -c "umask 0002 && exec $(sed -n 's/^ExecStart=//p' "$retention")" >>"$work/retention.log" 2>&1
+}
+sqlite3 "$score/scores.db" "insert into games (name, started, ended, score, wrongAnswers, ending)
+    values ('Alt', strftime('%s', 'now', '-3 years'), strftime('%s', 'now', '-3 years', '+100 seconds'), 0, 1, 'f2');"
+run_retention || fail "the retention run failed: $(cat "$work/retention.log")"
+expect_eq "games after the retention run" "Paket" "$(sqlite3 "$score/scores.db" "select name from games order by id;")"
+expect_eq "owner and mode of scores.db after the retention run" "root:games 664" "$(owner_mode "$score/scores.db")"
+mv "$score/scores.db" "$work/scores.db.aside"
+run_retention || true # it may say there is no file; it must make none
+[ -e "$score/scores.db" ] && fail "the retention run made a score file where there was none: $(owner_mode "$score/scores.db")"
+rm -f "$score/scores.db"
+mv "$work/scores.db.aside" "$score/scores.db"
+say "the retention run as $service_user: $(tr '\n' ' ' <"$work/retention.log")"
 
 
 # --- remove: the scores stay; purge: the score folder goes -----------------------------

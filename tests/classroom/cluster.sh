@@ -47,9 +47,13 @@ start_server() {
     as_owner "$PGBIN/pg_ctl" -D "$STATE/data" -l "$STATE/server.log" -w -t 60 -o "-p $PORT" start >/dev/null
 }
 
-# The class database's logins, as the README's commands make them.
+# The class database's logins, as the README's commands make them. The
+# tests' games are played on fixed days: the class keeps them for the
+# longest retention period, so that they stay young enough for years (the
+# retention test sets its own period and puts this one back).
 make_logins() {
     "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin -d ombrelux \
+        -c "select ombrelux_aufbewahrung_setzen(120)" \
         -c "select ombrelux_zugang('rechner_a', 'dienst')" \
         -c "select ombrelux_zugang('rechner_b', 'dienst')" \
         -c "select ombrelux_zugang('klasse_test', 'dienst', 30)" \
@@ -103,16 +107,25 @@ PORT=$PORT
 ENV
     admin=(psql -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin)
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d postgres -c "create database ombrelux" \
-        -c "create database klasse_zwei" >/dev/null || exit 1
+        -c "create database klasse_zwei" -c "create database klasse_drei" >/dev/null || exit 1
     for run in 1 2; do
         "$PGBIN/${admin[0]}" "${admin[@]:1}" -d ombrelux -f "$sql" >/dev/null || { echo "class-server.sql failed (run $run)"; exit 1; }
     done
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei -f "$sql" >/dev/null || { echo "class-server.sql failed in a second class"; exit 1; }
     make_logins || exit 1
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei \
+        -c "select ombrelux_aufbewahrung_setzen(120)" \
         -c "select ombrelux_zugang('rechner_zwei', 'dienst')" \
         -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
         -c "alter role rechner_zwei password 'Zwei-9x9'" >/dev/null || exit 1
+    # A third class, emptied whole by the admin tool's test (a class's
+    # deletion refuses every game played before it, the other tests' too).
+    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_drei -f "$sql" >/dev/null || { echo "class-server.sql failed in a third class"; exit 1; }
+    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_drei \
+        -c "select ombrelux_aufbewahrung_setzen(120)" \
+        -c "select ombrelux_zugang('rechner_drei', 'dienst')" \
+        -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
+        -c "alter role rechner_drei password 'Drei-8x8'" >/dev/null || exit 1
     # The service entries the tests point PGSERVICEFILE at, and the
     # passwords in a pgpass file.
     cat >"$link/pg_service.conf" <<CONF
@@ -151,6 +164,13 @@ dbname=klasse_zwei
 user=rechner_zwei
 sslmode=disable
 
+[klasse-drei]
+host=127.0.0.1
+port=$PORT
+dbname=klasse_drei
+user=rechner_drei
+sslmode=disable
+
 [ombrelux_admin]
 host=$STATE
 port=$PORT
@@ -163,6 +183,7 @@ CONF
         echo "127.0.0.1:*:*:klasse_test:Tafel-7x8"
         echo "127.0.0.1:*:*:lehrerin:Kreide-3x4"
         echo "127.0.0.1:*:*:rechner_zwei:Zwei-9x9"
+        echo "127.0.0.1:*:*:rechner_drei:Drei-8x8"
     } >"$link/pgpass"
     chmod 600 "$link/pgpass"
     echo "class server cluster on 127.0.0.1:$PORT in $STATE"

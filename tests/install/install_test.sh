@@ -198,32 +198,32 @@ case_layout() {
     expect_eq "the unit's score folder" "-$data/Kvimbo/score" "$(sed -n 's/^ReadWritePaths=//p' "$unit")"
     expect_eq "the service's system user" "$(printf 'u _ombrelux - "Ombrelux-Klassendienst" /var/lib/ombrelux-klassendienst\nm _ombrelux games')" \
         "$(grep -v '^#' "$stage$prefix/lib/sysusers.d/ombrelux.conf")"
-    page="$stage$prefix/share/man/man8/ombrelux-klassendienst.8"
-    expect_file "$page"
-    if command -v man >/dev/null; then
-        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
-        expect_eq "warnings of man on ombrelux-klassendienst.8" "" "$warnings"
-    fi
+    # The admin tool beside it; both manual pages without a warning.
+    [ -x "$stage$prefix/sbin/ombrelux-verwalten" ] || fail "the admin tool $stage$prefix/sbin/ombrelux-verwalten is not executable"
+    for name in ombrelux-klassendienst ombrelux-verwalten; do
+        page="$stage$prefix/share/man/man8/$name.8"
+        expect_file "$page"
+        if command -v man >/dev/null; then
+            warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
+            expect_eq "warnings of man on $name.8" "" "$warnings"
+        fi
+    done
 
-    # The daily retention run comes with the tool it runs, never without it:
-    # its ExecStart names the installed tool, as the class service's user,
-    # on the build's score file, without network.
+    # The daily retention run: its ExecStart names the installed tool, run
+    # on this machine's file only, as the class service's user, on the
+    # build's score file, without network.
     local timer="$stage$prefix/lib/systemd/system/ombrelux-aufbewahrung.timer"
     local retention="$stage$prefix/lib/systemd/system/ombrelux-aufbewahrung.service"
-    if [ -e "$stage$prefix/sbin/ombrelux-verwalten" ]; then
-        expect_file "$timer"
-        expect_file "$retention"
-        expect_eq "ExecStart of the retention run" "$prefix/sbin/ombrelux-verwalten aufbewahrung" \
-            "$(sed -n 's/^ExecStart=//p' "$retention")"
-        [ -x "$stage$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$retention")" ] ||
-            fail "the retention run's ExecStart names no installed program"
-        expect_eq "the retention run's condition" "$data/Kvimbo/score/scores.db" \
-            "$(sed -n 's/^ConditionPathExists=//p' "$retention")"
-        expect_eq "the retention run's user and network" "_ombrelux yes" \
-            "$(sed -n 's/^User=//p' "$retention") $(sed -n 's/^PrivateNetwork=//p' "$retention")"
-    elif [ -e "$timer" ] || [ -e "$retention" ]; then
-        fail "the retention run is installed without ombrelux-verwalten"
-    fi
+    expect_file "$timer"
+    expect_file "$retention"
+    expect_eq "ExecStart of the retention run" "$prefix/sbin/ombrelux-verwalten aufbewahrung --local" \
+        "$(sed -n 's/^ExecStart=//p' "$retention")"
+    [ -x "$stage$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$retention")" ] ||
+        fail "the retention run's ExecStart names no installed program"
+    expect_eq "the retention run's condition" "$data/Kvimbo/score/scores.db" \
+        "$(sed -n 's/^ConditionPathExists=//p' "$retention")"
+    expect_eq "the retention run's user and network" "_ombrelux yes" \
+        "$(sed -n 's/^User=//p' "$retention") $(sed -n 's/^PrivateNetwork=//p' "$retention")"
     expect_file "$stage$prefix/share/doc/ombrelux/datenschutz.md"
 
     local icon="$stage$prefix/share/icons/hicolor/64x64/apps/ombrelux.png"
@@ -388,11 +388,9 @@ case_odd_prefix() {
     local unit_dir="$dest$odd/lib/systemd/system"
     expect_eq "ExecStart of the class service" "\"/opt/odd games/it's \\\"100%%\\\" \$\$fun/sbin/ombrelux-klassendienst\"" \
         "$(sed -n 's/^ExecStart=//p' "$unit_dir/ombrelux-klassendienst.service")"
-    if [ -e "$unit_dir/ombrelux-aufbewahrung.service" ]; then
-        expect_eq "ExecStart of the retention run" \
-            "\"/opt/odd games/it's \\\"100%%\\\" \$\$fun/sbin/ombrelux-verwalten\" aufbewahrung" \
-            "$(sed -n 's/^ExecStart=//p' "$unit_dir/ombrelux-aufbewahrung.service")"
-    fi
+    expect_eq "ExecStart of the retention run" \
+        "\"/opt/odd games/it's \\\"100%%\\\" \$\$fun/sbin/ombrelux-verwalten\" aufbewahrung --local" \
+        "$(sed -n 's/^ExecStart=//p' "$unit_dir/ombrelux-aufbewahrung.service")"
 
     # The launcher changes to the game's folder: a stand-in game says where it is.
     local game="$dest$odd/lib/ombrelux"

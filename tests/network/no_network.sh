@@ -99,16 +99,12 @@ check_trace() {
     done < <(grep -E '(socket|socketpair|connect|sendto|sendmsg|sendmmsg|bind)\(' "$log")
 }
 
-# run_case NAME need|when-built STATUS COMMAND...
+# run_case NAME STATUS COMMAND...
 ran=0
 run_case() {
-    local name="$1" mode="$2" expected="$3"
-    shift 3
+    local name="$1" expected="$2"
+    shift 2
     if [ ! -x "$1" ]; then
-        if [ "$mode" = when-built ]; then
-            say "SKIPPED: $name: $1 is not built (yet)"
-            return
-        fi
         fail "$name: expected the program $1, got none"
         return
     fi
@@ -132,25 +128,27 @@ quit="${OMBRELUX_QUIT_WHEN_RUNNING:?}"
 
 # The cases, in order: two games and a practice game make the record the
 # report and the tool then read; the tool deletes the child last.
-# name                 mode   status command
-run_case game          need       0 "$scripted" "$game_dir" "$data" Netz
-run_case practice_game need       0 "$scripted" "$game_dir" "$data" Netz --ueben
-run_case game_program  need       0 "$quit" "$bin/ombrelux"   # its start page, on the build's score file
-run_case report        need       0 "$bin/ombrelux-report" --database "$db" --output "$work/lernstand.html" \
-                                      --csv "$work/lernstand.csv" --arbeitsblaetter "$work/blaetter.html"
-run_case class_service need       1 "$bin/ombrelux-klassendienst" --check --database "$db" \
-                                      --config "$work/no-service/klassendienst.conf" --state "$work/state"
-verwalten=("$bin/ombrelux-verwalten" --database "$db" --einstellungen "$work/no-service/aufbewahrung.conf")
-run_case verwalten_auskunft when-built 0 "${verwalten[@]}" auskunft Netz --output "$work/auskunft"
-run_case verwalten_aufbewahrung when-built 0 "${verwalten[@]}" aufbewahrung
-run_case verwalten_loeschen when-built 0 "${verwalten[@]}" loeschen Netz --ja
+# name                 status command
+run_case game                   0 "$scripted" "$game_dir" "$data" Netz
+run_case practice_game          0 "$scripted" "$game_dir" "$data" Netz --ueben
+run_case game_program           0 "$quit" "$bin/ombrelux"   # its start page, on the build's score file
+run_case report                 0 "$bin/ombrelux-report" --database "$db" --output "$work/lernstand.html" \
+                                  --csv "$work/lernstand.csv" --arbeitsblaetter "$work/blaetter.html"
+run_case class_service          1 "$bin/ombrelux-klassendienst" --check --database "$db" \
+                                  --config "$work/no-service/klassendienst.conf" --state "$work/state"
 
 # The games were played and read: the trace watched real work.
 games="$(sqlite3 "$db" "select count(*) from games where name = 'Netz';" 2>&1)"
-[ -x "$bin/ombrelux-verwalten" ] || [ "$games" = 4 ] ||
-    fail "expected the scripted games' 4 recorded games of Netz, got: $games"
+[ "$games" = 4 ] || fail "expected the scripted games' 4 recorded games of Netz, got: $games"
 grep -q 'data-name="Netz"' "$work/lernstand.html" 2>/dev/null ||
     fail "expected Netz on the report's page, got none"
+
+verwalten=("$bin/ombrelux-verwalten" --database "$db" --einstellungen "$work/no-service/aufbewahrung.conf")
+run_case verwalten_auskunft     0 "${verwalten[@]}" auskunft Netz --output "$work/auskunft"
+run_case verwalten_aufbewahrung 0 "${verwalten[@]}" aufbewahrung
+run_case verwalten_loeschen     0 "${verwalten[@]}" loeschen Netz --ja
+games="$(sqlite3 "$db" "select count(*) from games where name = 'Netz';" 2>&1)"
+[ "$games" = 0 ] || fail "expected the tool to have deleted the games of Netz, got: $games"
 
 if [ "$failures" -gt 0 ]; then
     say "$failures check(s) failed"
