@@ -83,6 +83,14 @@ CAdminFile::OpenStatus CAdminFile::Open(const std::string& file, bool write)
         Close();
         return OPEN_FAILED;
     }
+    // What is deleted is overwritten in the file, not only unlinked from its
+    // tables, whatever the SQLite build's default.
+    if (write && sqlite3_exec(db, "pragma secure_delete = on;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    {
+        Fail(sqlite3_errcode(db));
+        Close();
+        return OPEN_FAILED;
+    }
     // The game's tables, and the class service's where it made them, as
     // the programs of the game make them: nothing else is read or changed.
     const bool shaped = Step([&] {

@@ -348,6 +348,24 @@ TEST(AdminCommand, DeletionTakesTheChildFromEveryTableAndNothingElse)
     }
 }
 
+// A deleted child is gone from the file's bytes too, not only from its
+// tables: freed pages would otherwise keep the rows for anyone to read.
+TEST(AdminCommand, DeletedChildLeavesNoTraceInTheFileItself)
+{
+    const std::string dir = test::MakeTempDir();
+    AdminFile file(dir + "/scores.db");
+    file.Game("Zoraida", NOW - 3000, 700, 4);
+    file.Game("Leo", NOW - 2900, 500);
+    file.ClassRows("Zoraida", "Leo");
+    ASSERT_NE(std::string::npos, test::ReadFile(file.path).find("Zoraida"));
+
+    const Result result = RunAdmin({"loeschen", "Zoraida", "--ja", "--database", file.path});
+    ASSERT_EQ(0, result.status) << result.out << result.err;
+    const std::string bytes = test::ReadFile(file.path);
+    EXPECT_EQ(std::string::npos, bytes.find("Zoraida")) << "expected no trace of the name in the file, found one";
+    EXPECT_NE(std::string::npos, bytes.find("Leo")) << "expected Leo's rows to stay";
+}
+
 TEST(AdminCommand, MissingFileHasNobodyToDeleteAndNothingToExpire)
 {
     const std::string dir = test::MakeTempDir();
