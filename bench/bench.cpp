@@ -317,19 +317,26 @@ int main(int argc, char* argv[])
                                         game.playerName = "Lena";
                                         game.LoadPracticeHistory();
                                         for (int i = 0; i < 3000; ++i)
-                                            game.practiceBook->Add(TaskOutcome{i % 99 + 1, 'x', i % 7 + 1,
-                                                                               (i % 99 + 1) * (i % 7 + 1), 99,
-                                                                               i % 5 == 0 ? OUTCOME_HORSE
-                                                                                          : OUTCOME_ANSWERED,
-                                                                               4.0f});
+                                        {
+                                            TaskOutcome outcome;
+                                            outcome.lhs = i % 99 + 1;
+                                            outcome.rhs = i % 7 + 1;
+                                            outcome.result = outcome.lhs * outcome.rhs;
+                                            outcome.range = 99;
+                                            outcome.kind = i % 5 == 0 ? OUTCOME_HORSE : OUTCOME_ANSWERED;
+                                            outcome.seconds = 4.0f;
+                                            outcome.ownSeconds = 2.5f;
+                                            // Spread over two weeks of days.
+                                            game.practiceBook->Add(outcome, game.practiceBook->Today() - 14 + i / 200);
+                                        }
                                     }
                                     scenes::SetUpPlaying(game, typical);
                                 },
                                 [&game, &random] {
                                     game.RunFrame();
-                                    const PracticeTask task = ChoosePracticeTask(
-                                        *game.practiceBook, game.practiceRound, 99, true, random);
-                                    if (task.result <= 0)
+                                    PracticeTask task;
+                                    if (!ChoosePracticeTask(*game.practiceBook, game.practiceRound, 99, true, random,
+                                                            task))
                                         std::fprintf(stderr, "practice mode chose no task\n");
                                 },
                                 {}, {}});

@@ -222,7 +222,7 @@ int main(int argc, char** argv)
                 Fail(reader.error);
         });
         rowsRead = rows.size();
-        Measure(judge, [&] { children = GroupByChild(rows); });
+        Measure(judge, [&] { children = GroupByChild(rows, std::time(nullptr)); });
         Measure(build, [&] { html = CReportPage(std::time(nullptr), db).Build(children); });
         Measure(write, [&] {
             if (!CReportCommand::WritePage(page, html, error))
@@ -299,7 +299,7 @@ int main(int argc, char** argv)
                 std::map<std::string, std::vector<int>> best;
                 if (!CClassRecord::ReadClass(outbox, "", 5, rows, best, error, conninfo))
                     Fail("class server: " + error);
-                std::vector<ChildRecord> children = GroupByChild(rows);
+                std::vector<ChildRecord> children = GroupByChild(rows, std::time(nullptr));
                 for (ChildRecord& child : children)
                     child.bestScores = best[child.name];
                 classChildren = children.size();

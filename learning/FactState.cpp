@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "learning/FactState.h"
 
+#include "learning/CalendarDay.h"
 #include "learning/FactTrace.h"
 
-FactState ComputeFactState(const std::vector<TaskOutcome>& history)
+bool IsQuickAnswer(const TaskOutcome& outcome)
 {
-    FactTrace trace;
-    for (const TaskOutcome& outcome : history)
-        trace.Add(outcome.kind, outcome.seconds);
-    return trace.State();
+    if (outcome.kind != OUTCOME_ANSWERED)
+        return false;
+    if (outcome.ownSeconds >= 0.0f)
+        return outcome.ownSeconds <= OWN_QUICK_SECONDS;
+    return outcome.seconds >= 0.0f && outcome.seconds <= QUICK_SECONDS;
+}
+
+FactState ComputeFactState(const std::vector<DatedOutcome>& history, long long now)
+{
+    return FactTraceOf(history).State(CalendarDay(now));
 }
 
 const char* FactStateLabel(FactState state)
@@ -21,6 +28,8 @@ const char* FactStateLabel(FactState state)
         return "wird gelernt";
     case FACT_MASTERED:
         return "sicher";
+    case FACT_DUE:
+        return "wiederholen";
     case FACT_UNSEEN:
         break;
     }
@@ -37,6 +46,8 @@ const char* FactStateKey(FactState state)
         return "learning";
     case FACT_MASTERED:
         return "mastered";
+    case FACT_DUE:
+        return "due";
     case FACT_UNSEEN:
         break;
     }

@@ -138,7 +138,7 @@ static int MakePageUnguarded(const std::string& database, const std::string& nam
     std::vector<ChildRecord> children;
     std::size_t childrenLeftOut = 0;
     std::string classError;
-    if (CReportCommand::ReadChildren(database, name, false, children, childrenLeftOut, error, classError) !=
+    if (CReportCommand::ReadChildren(database, name, false, now, children, childrenLeftOut, error, classError) !=
         CReportCommand::STATUS_OK)
         return CReportCommand::STATUS_FAILED;
     html = CReportCommand::BuildPage(database, name, now, children, childrenLeftOut);
@@ -162,7 +162,7 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
 }
 
 int CReportCommand::ReadChildren(const std::string& database, const std::string& name, bool useClass,
-                                 std::vector<ChildRecord>& children, std::size_t& childrenLeftOut,
+                                 std::time_t now, std::vector<ChildRecord>& children, std::size_t& childrenLeftOut,
                                  std::string& error, std::string& classError)
 {
     childrenLeftOut = 0;
@@ -204,7 +204,7 @@ int CReportCommand::ReadChildren(const std::string& database, const std::string&
         }
         childrenLeftOut = reader.childrenLeftOut;
     }
-    children = GroupByChild(rows);
+    children = GroupByChild(rows, static_cast<long long>(now));
     rows.clear();
     rows.shrink_to_fit();
     if (children.empty())
@@ -262,10 +262,10 @@ std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
                 continue;
             std::string latest;
             for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
-                if (it->kind == OUTCOME_ANSWERED && it->seconds >= 0.0f)
+                if (it->task.kind == OUTCOME_ANSWERED && it->task.seconds >= 0.0f)
                 {
                     char seconds[32];
-                    std::snprintf(seconds, sizeof(seconds), "%.1f", static_cast<double>(it->seconds));
+                    std::snprintf(seconds, sizeof(seconds), "%.1f", static_cast<double>(it->task.seconds));
                     latest = seconds;
                     break;
                 }
@@ -449,7 +449,8 @@ static int RunCommand(int argc, const char* const* argv)
     std::vector<ChildRecord> children;
     std::size_t childrenLeftOut = 0;
     std::string classError;
-    if (CReportCommand::ReadChildren(database, options.name, useClass, children, childrenLeftOut, error,
+    const std::time_t now = std::time(nullptr);
+    if (CReportCommand::ReadChildren(database, options.name, useClass, now, children, childrenLeftOut, error,
                                      classError) != CReportCommand::STATUS_OK)
     {
         PrintError(error);
@@ -470,7 +471,7 @@ static int RunCommand(int argc, const char* const* argv)
             return CReportCommand::STATUS_OK;
     }
     const std::string html =
-        CReportCommand::BuildPage(database, options.name, std::time(nullptr), children, childrenLeftOut);
+        CReportCommand::BuildPage(database, options.name, now, children, childrenLeftOut);
 
     std::string path = options.output;
     if (path.empty() && !CReportCommand::CachePath(path, error))

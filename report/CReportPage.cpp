@@ -10,13 +10,15 @@
 static constexpr std::size_t MAX_CHILDREN_SHOWN = CLearningRecordReader::MAX_CHILDREN;
 static constexpr std::size_t MAX_OUTCOMES_SHOWN = CLearningRecordReader::MAX_OUTCOMES;
 
-// The page's own style sheet. Colours: green sicher, yellow wird gelernt,
-// red üben, grey not yet seen; each state also has its own mark and a
-// tooltip, so the grid reads without colour too (and in black and white).
+// The page's own style sheet. Colours: green sicher, blue wiederholen,
+// yellow wird gelernt, red üben, grey not yet seen; each state also has its
+// own mark and a tooltip, so the grid reads without colour too (and in black
+// and white).
 static const char* const STYLE = R"css(
 :root { --ink: #1f2a33; --muted: #5b6770; --line: #c9d1d6;
   --mastered: #8fd6a1; --mastered-ink: #14532d; --learning: #ffe28a; --learning-ink: #6b4f00;
-  --practice: #f5a3a3; --practice-ink: #7f1d1d; --unseen: #eceff1; --unseen-ink: #8a949b; }
+  --practice: #f5a3a3; --practice-ink: #7f1d1d; --unseen: #eceff1; --unseen-ink: #8a949b;
+  --due: #a9cdf2; --due-ink: #123e6b; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px; font-family: "DejaVu Sans", "Noto Sans", Arial, sans-serif;
   color: var(--ink); background: #f6f8f9; line-height: 1.4; }
@@ -41,6 +43,7 @@ table.overview a { color: #0b5cab; }
 .learning { background: var(--learning); color: var(--learning-ink); }
 .practice { background: var(--practice); color: var(--practice-ink); }
 .unseen { background: var(--unseen); color: var(--unseen-ink); }
+.due { background: var(--due); color: var(--due-ink); }
 .summary { font-size: 16px; }
 .left-out { background: #fff4d6; border: 1px solid #e0c068; border-radius: 6px; padding: 6px 10px; }
 .grids { display: flex; flex-wrap: wrap; gap: 28px; margin-top: 10px; }
@@ -89,6 +92,8 @@ static const char* StateMark(FactState state)
     {
     case FACT_MASTERED:
         return "✓";
+    case FACT_DUE:
+        return "↻";
     case FACT_LEARNING:
         return "~";
     case FACT_PRACTICE:
@@ -117,11 +122,11 @@ static std::string Percent(int part, int whole)
 }
 
 // Whole seconds, but tenths within a second of the limit of a quick answer:
-// 10.4 s on a yellow cell must not read as 10 s.
-static std::string Seconds(float seconds)
+// 10.4 s on a yellow cell must not read as 10 s, nor 4.3 s as 4 s.
+static std::string Seconds(float seconds, float limit)
 {
     char text[32];
-    if (std::fabs(seconds - QUICK_SECONDS) < 1.0f)
+    if (std::fabs(seconds - limit) < 1.0f)
     {
         std::snprintf(text, sizeof(text), "%.1f s", static_cast<double>(seconds));
         for (char* c = text; *c != '\0'; ++c)
@@ -174,22 +179,35 @@ static std::string History(const FactRecord& fact)
 {
     std::string text = std::to_string(fact.history.size()) + "-mal gekommen, " + std::to_string(fact.answered) +
                        "-mal gelöst";
+    // The child's own time where the game measured it, else the time the
+    // apple was on its way.
     for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
-        if (it->kind == OUTCOME_ANSWERED && it->seconds >= 0.0f)
-        {
-            text += ", zuletzt gelöst nach " + Seconds(it->seconds);
-            break;
-        }
-    const TaskOutcome& last = fact.history.back();
+    {
+        const TaskOutcome& task = it->task;
+        if (task.kind != OUTCOME_ANSWERED)
+            continue;
+        if (task.ownSeconds >= 0.0f)
+            text += ", zuletzt gelöst in " + Seconds(task.ownSeconds, OWN_QUICK_SECONDS);
+        else if (task.seconds >= 0.0f)
+            text += ", zuletzt gelöst nach " + Seconds(task.seconds, QUICK_SECONDS);
+        else
+            continue;
+        break;
+    }
+    const TaskOutcome& last = fact.history.back().task;
     if (last.kind == OUTCOME_HORSE)
         text += ", zuletzt bis zum Pferd gefallen";
     else if (last.kind == OUTCOME_FELL)
         text += ", zuletzt unten hinausgefallen";
+    if (fact.state == FACT_DUE)
+        text += fact.daysPastDue == 0 ? ", seit heute zum Wiederholen fällig"
+                                      : ", seit " + std::to_string(fact.daysPastDue) +
+                                            (fact.daysPastDue == 1 ? " Tag" : " Tagen") + " zum Wiederholen fällig";
     return text;
 }
 
 // How many of the 200 cells of the two grids are in each state.
-static void CountStates(const ChildRecord& child, int counts[4])
+static void CountStates(const ChildRecord& child, int counts[FACT_STATE_COUNT])
 {
     for (int a = 1; a <= 10; ++a)
         for (int b = 1; b <= 10; ++b)
@@ -259,43 +277,71 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
     {
         // The whole class at a glance; each name leads to the child's section.
         out += "<h3>Überblick</h3>\n<table class=\"overview\">\n<tr><th>Kind</th><th>Spiele</th><th>Tage</th>"
-               "<th>Aufgaben</th><th>gelöst</th><th>✓ sicher</th><th>~ wird gelernt</th><th>! üben</th>"
-               "<th>zuletzt gespielt</th></tr>\n";
+               "<th>Aufgaben</th><th>gelöst</th><th>✓ sicher</th><th>↻ wiederholen</th><th>~ wird gelernt</th>"
+               "<th>! üben</th><th>zuletzt gespielt</th></tr>\n";
         for (std::size_t i = 0; i < children.size(); ++i)
         {
             const ChildRecord& child = children[i];
-            int counts[4] = {0, 0, 0, 0};
+            int counts[FACT_STATE_COUNT] = {};
             CountStates(child, counts);
             out += "<tr><td><a href=\"#kind-" + std::to_string(i + 1) + "\">" + Escape(child.name) + "</a></td><td>" +
                    Number(child.games) + "</td><td>" + Number(static_cast<long>(child.days.size())) + "</td><td>" +
                    Number(child.tasks) + "</td><td>" + Percent(child.answered, child.tasks) + "</td><td>" +
-                   std::to_string(counts[FACT_MASTERED]) + "</td><td>" + std::to_string(counts[FACT_LEARNING]) +
+                   std::to_string(counts[FACT_MASTERED]) + "</td><td>" + std::to_string(counts[FACT_DUE]) +
+                   "</td><td>" + std::to_string(counts[FACT_LEARNING]) +
                    "</td><td>" + std::to_string(counts[FACT_PRACTICE]) + "</td><td>" +
                    (child.days.empty() ? std::string() : DayText(child.days.back(), true)) + "</td></tr>\n";
         }
-        out += "</table>\n<p class=\"muted\">sicher, wird gelernt, üben: von den 200 Aufgaben der Tabellen "
-               "Malnehmen und Teilen bis 10.</p>\n";
+        out += "</table>\n<p class=\"muted\">sicher, wiederholen, wird gelernt, üben: von den 200 Aufgaben der "
+               "Tabellen Malnehmen und Teilen bis 10.</p>\n";
     }
     Legend(out);
     out += "</header>\n";
 }
 
+// A number of seconds as the page writes it: "4", "2,5".
+static std::string SecondsText(float seconds)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(seconds));
+    for (char* c = text; *c != '\0'; ++c)
+        if (*c == '.')
+            *c = ','; // German decimal comma
+    return text;
+}
+
 void CReportPage::Legend(std::string& out) const
 {
-    char quick[16];
-    std::snprintf(quick, sizeof(quick), "%.0f", static_cast<double>(QUICK_SECONDS));
     const std::string run = std::to_string(MASTERED_RUN);
     const std::string recent = std::to_string(RECENT_OUTCOMES);
+    std::string intervals;
+    for (int stage = 0; stage < REVIEW_STAGES; ++stage)
+        intervals += (stage == 0 ? "" : (stage + 1 == REVIEW_STAGES ? " und " : ", ")) +
+                     std::to_string(REVIEW_INTERVAL_DAYS[stage]);
     out += "<h3>So lesen Sie die Tabellen</h3>\n"
            "<p>Jedes Feld ist eine Aufgabe, so wie sie auf den Äpfeln steht; 7 x 8 und 8 x 7 sind zwei Felder. "
            "Eine Aufgabe gilt als gelöst, wenn das Kind den Apfel mit der richtigen Antwort getroffen hat, "
            "und als verpasst, wenn der Apfel ein Pferd erreicht hat oder unten hinausgefallen ist.</p>\n"
+           "<p class=\"quick\"><b>Schnell</b> heißt: Das Kind hat die Antwort in höchstens " +
+           SecondsText(OWN_QUICK_SECONDS) +
+           " Sekunden eingetippt und mit der Leertaste abgeschickt, gezählt ab dem Moment, in dem die Aufgabe "
+           "ganz zu sehen war, oder ab seiner vorigen Antwort, wenn die später kam. Wer eine Aufgabe auswendig "
+           "weiß, schafft das; wer sie noch ausrechnen muss, braucht meist länger. Bei Spielen aus der Zeit, "
+           "bevor Ombrelux diese Zeit gemessen hat, zählt eine Antwort als schnell, wenn sie höchstens " +
+           SecondsText(QUICK_SECONDS) +
+           " Sekunden nach dem Erscheinen des Apfels kam. Eine Antwort, die auf einmal Äpfel mit "
+           "verschiedenen Aufgaben getroffen hat (etwa 3 x 4 und 2 x 6), zählt für keine von ihnen.</p>\n"
            "<div class=\"legend\">\n";
     out += "<span class=\"swatch mastered\">✓ sicher</span><span>Die letzten " + run +
-           " Male gelöst, jedes Mal in höchstens " + quick +
-           " Sekunden (dann hat der Apfel noch nicht die Hälfte seines Wegs zu den Pferden hinter sich).</span>\n";
+           " Male schnell gelöst, an mindestens zwei verschiedenen Tagen, und zuletzt nicht vor zu langer "
+           "Zeit.</span>\n";
+    out += "<span class=\"swatch due\">↻ wiederholen</span><span>War sicher, kam aber zu lange nicht mehr: "
+           "Eine sichere Aufgabe soll nach " +
+           intervals +
+           " Tagen wiederkommen, die Pause wird jedes Mal länger, wenn sie dann wieder schnell gelöst ist. "
+           "Ob sie noch sitzt, zeigt das nächste Mal.</span>\n";
     out += "<span class=\"swatch learning\">~ wird gelernt</span><span>Zuletzt gelöst, aber noch nicht " + run +
-           "-mal hintereinander schnell.</span>\n";
+           "-mal hintereinander schnell, oder erst an einem Tag.</span>\n";
     out += "<span class=\"swatch practice\">! üben</span><span>Beim letzten Mal verpasst, oder von den letzten " +
            recent + " Malen öfter verpasst als gelöst.</span>\n";
     out += "<span class=\"swatch unseen\">· noch nicht gesehen</span><span>Kam noch auf keinem Apfel.</span>\n"
@@ -445,10 +491,10 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index) c
     out += "</p>\n";
 
     // How many cells of the two grids are in each state.
-    int counts[4] = {0, 0, 0, 0};
+    int counts[FACT_STATE_COUNT] = {};
     CountStates(child, counts);
     out += "<div class=\"key\">";
-    for (FactState state : {FACT_MASTERED, FACT_LEARNING, FACT_PRACTICE, FACT_UNSEEN})
+    for (FactState state : {FACT_MASTERED, FACT_DUE, FACT_LEARNING, FACT_PRACTICE, FACT_UNSEEN})
         out += std::string("<span class=\"") + FactStateKey(state) + "\">" + StateMark(state) + " " +
                std::to_string(counts[state]) + " " + FactStateLabel(state) + "</span>";
     out += "<span class=\"muted\">(von 200 Aufgaben der beiden Tabellen)</span></div>\n";
