@@ -303,9 +303,9 @@ int main(int argc, char* argv[])
                 Measure(results[i], results[0], settings);
 
         // Practice mode last, since it stays on once started: the typical
-        // playing frame with the mark, and the choice of one new apple's
-        // task from a child's record in every frame (the range 99, where it
-        // weighs the most facts).
+        // playing frame with the mark and two solved tasks, and the choice
+        // of one new apple's task from a child's record in every frame (the
+        // range 99, where it weighs the most facts).
         CPracticeRandom random(1);
         results.push_back(Scene{"playing, practice mode",
                                 [&game, typical] {
@@ -331,6 +331,10 @@ int main(int argc, char* argv[])
                                         }
                                     }
                                     scenes::SetUpPlaying(game, typical);
+                                    // Two missed tasks standing solved.
+                                    game.solvedTasks.Clear();
+                                    game.solvedTasks.Show(game.apples.front(), game.playTime);
+                                    game.solvedTasks.Show(game.apples.back(), game.playTime);
                                 },
                                 [&game, &random] {
                                     game.RunFrame();

@@ -4,6 +4,8 @@
 //
 //   ombrelux_practice_bench [--quick] [GAME_FOLDER]
 //
+// (--quick: the timings below with fewer runs; the simulation is the same.)
+//
 // Simulated children (bench/CLearnerModel, four learner models, and
 // bench/CSimulatedChild, two ways of reading the screen) play the real game
 // object headless: its rules step frame by frame through the tick seam
@@ -26,6 +28,7 @@
 // Then it times what practice mode costs the game: reading and judging the
 // history of the busiest child of the report benchmark's school year, and
 // choosing one task.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <set>
@@ -68,6 +72,7 @@ constexpr int GOAL_FACTS = 90;
 constexpr double TRULY_KNOWN = 0.9;
 constexpr int WEEK_AWAY = 7;
 const char* const NAME = "Kind";
+constexpr int HISTORY_DEADLINE_MS = 30000;
 
 // The simulated calendar (seconds) and frame clock, the game's seams.
 double calendarNow = 0.0;
@@ -221,6 +226,10 @@ Run RunChild(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool pr
     CGame game;
     game.practiceMode = practice;
     game.Load();
+    // The game reads the child's history when a game starts, giving up after
+    // a quarter of a second. On a busy machine the simulation must not lose
+    // a history to that; its time is measured on its own below.
+    CDBConnection::GetInstance()->readDeadlineMs = HISTORY_DEADLINE_MS;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
@@ -450,12 +459,20 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    const int children = quick ? 2 : 10;
+    // The simulation is seeded and gives the same figures on every machine;
+    // --quick only times the history fewer times.
+    const int children = 10;
     const int maxDays = 150;
 
     scenes::UseDummyDrivers();
     if (!scenes::EnterGameFolder(folder))
         return 1;
+    // The children's games are thousands of small transactions: in memory,
+    // where the system has a folder for that, unless TMPDIR says otherwise.
+    struct stat shm;
+    if (std::getenv("TMPDIR") == nullptr && stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
+        access("/dev/shm", W_OK) == 0)
+        setenv("TMPDIR", "/dev/shm", 1);
     scenes::TempDataFolder data;
     if (!data.ok())
         return 1;

@@ -30,9 +30,9 @@ void FactTrace::Add(const TaskOutcome& outcome, int day)
         return;
     const bool fast = answered && IsQuickAnswer(outcome);
     const bool wasMastered = mastered;
-    // After a single miss the intervals start over: the answer that settles
-    // it is no review kept.
-    const bool wasDue = mastered && !missedOnce && day - lastDay >= REVIEW_INTERVAL_DAYS[stage];
+    // After a single miss the intervals start over, and the quick answer
+    // that settles it is the first review kept.
+    const bool wasDue = mastered && (missedOnce || day - lastDay >= REVIEW_INTERVAL_DAYS[stage]);
 
     missed = static_cast<std::uint16_t>(((missed << 1) | (answered ? 0u : 1u)) & KEPT_MASK);
     quick = static_cast<std::uint16_t>(((quick << 1) | (fast ? 1u : 0u)) & KEPT_MASK);
