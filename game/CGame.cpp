@@ -34,8 +34,9 @@ CGame::CGame()
       spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0f), playTime(0.0f), lastSpaceAt(-1.0f), recording(false), practiceMode(false), practiceBook(nullptr),
-      practiceMark(nullptr), classOutbox(nullptr), classRecord(nullptr), classHistoryPending(false)
+      highscoreRetryAt(0.0f), playTime(0.0f), lastSpaceAt(-1.0f), recording(false), practiceMode(false),
+      practiceBook(nullptr), practiceMark(nullptr), classOutbox(nullptr), classRecord(nullptr),
+      classHistoryPending(false)
 {
 }
 

@@ -177,8 +177,10 @@ TEST(FactState, ReviewIntervalsGrowWithEachReviewKeptAndAMissStartsThemOver)
         {"kept on day 26: 30 days", {"+14", "a2"}, 55},
         {"kept on day 56: still 30 days", {"+30", "a2"}, 85},
         {"answered early, on day 60: 30 days from then", {"+4", "a2"}, 89},
-        {"a miss on day 61, settled by a quick answer: 1 day again", {"|", "h", "a2"}, 61},
-        {"kept on day 62: 3 days", {"|", "a2"}, 64},
+        // The miss starts the intervals over; the quick answer that settles
+        // it is the first review kept.
+        {"a miss on day 61, settled by a quick answer: 3 days", {"|", "h", "a2"}, 63},
+        {"answered early on day 62: 3 days from then", {"|", "a2"}, 64},
         {"two misses on day 63, then quick on days 63 and 64: 1 day", {"|", "h", "h", "a2", "a2", "|", "a2"}, 64},
         {"a slow answer on day 65 ends it", {"|", "a6"}, -1},
     };

@@ -249,18 +249,20 @@ TEST_F(ClassPractice, TheChildsRecordOnTheServerDecidesTheTasks)
     ASSERT_FALSE(game->classHistoryPending) << "the class server's history never came";
 
     // This machine never saw the child; the game now judges every fact by
-    // the class record: 7 x 8 to practise, the rest of the tables known.
+    // the class record: 7 x 8 to practise, the rest of the tables answered
+    // quickly (known, though not yet sure: all on one day).
     ASSERT_NE(nullptr, game->practiceBook);
     const struct
     {
         int a;
         int b;
         FactState expected;
-    } facts[] = {{7, 8, FACT_PRACTICE}, {8, 7, FACT_MASTERED}, {3, 3, FACT_MASTERED}, {11, 2, FACT_UNSEEN}};
+    } facts[] = {{7, 8, FACT_PRACTICE}, {8, 7, FACT_LEARNING}, {3, 3, FACT_LEARNING}, {11, 2, FACT_UNSEEN}};
     for (const auto& fact : facts)
         EXPECT_EQ(fact.expected, game->practiceBook->State(false, fact.a, fact.b))
             << fact.a << " x " << fact.b << ": expected state " << fact.expected << ", got "
             << game->practiceBook->State(false, fact.a, fact.b);
+    EXPECT_TRUE(game->practiceBook->Trace(false, 8, 7).Fluent()) << "8 x 7 is known";
 
     // So the next apple brings 7 x 8 or a review, never a new fact.
     game->spawnTimer = game->spawnInterval;
