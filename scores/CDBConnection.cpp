@@ -27,30 +27,34 @@ static const char* const SELECT_BEST = "select name, score from scores order by 
 // SQLite's busy handler: hands the call to the connection.
 static int WaitForOtherCopy(void* user, int attempts)
 {
-    return static_cast<CDBConnection*>(user)->OnBusy(attempts);
+    (void)attempts;
+    return static_cast<CDBConnection*>(user)->OnBusy();
 }
 
 CDBConnection::CDBConnection()
     : db(nullptr), queryBusy(false), queryGaveUp(false), readDeadlineMs(READ_DEADLINE_MS), waitWhenBusy(false),
-      tablesPending(false)
+      waitUntil(), tablesPending(false)
 {
 }
 
-// A write waits while another copy of the game holds the file, in even steps
-// of a millisecond, up to BUSY_TIMEOUT_MS in all. SQLite's own busy timeout
-// backs off to steps of 100 ms, and a copy that writes again and again can
-// then keep the file to itself until the time is up. Reads never wait.
-int CDBConnection::OnBusy(int attempts)
+// Opening and writes wait while another copy of the game holds the file, in
+// even steps of a millisecond, up to BUSY_TIMEOUT_MS in all. SQLite's own
+// busy timeout backs off to steps of 100 ms, and a copy that writes again
+// and again can then keep the file to itself until the time is up. The
+// start page's reads never wait.
+int CDBConnection::OnBusy()
 {
-    if (!waitWhenBusy)
-        return 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (attempts == 0)
-        busySince = now;
-    else if (now - busySince >= std::chrono::milliseconds(BUSY_TIMEOUT_MS))
+    if (!waitWhenBusy || DeadlineClockNow() >= waitUntil)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
+}
+
+void CDBConnection::WaitWhenBusy(bool wait)
+{
+    waitWhenBusy = wait;
+    if (wait)
+        waitUntil = DeadlineClockNow() + std::chrono::milliseconds(BUSY_TIMEOUT_MS);
 }
 
 CDBConnection::~CDBConnection()
@@ -86,23 +90,29 @@ bool CDBConnection::Open(const char* path)
         return false;
     }
 
-    // Another copy of the game may be writing the shared file right now.
+    // Another copy of the game may be writing the shared file right now:
+    // opening waits for it as a write does. A file held longer than that is
+    // said once, and its tables are made and checked at its next use.
     if (sqlite3_busy_handler(db, WaitForOtherCopy, this) != SQLITE_OK)
         Report(sqlite3_errmsg(db), "SQLite Datenbankfehler");
-    CreateTables(true, BUSY_TIMEOUT_MS);
+    WaitWhenBusy(true);
+    const int result = CreateTables(true, BUSY_TIMEOUT_MS);
+    WaitWhenBusy(false);
+    if (db != nullptr && tablesPending)
+        Report(sqlite3_errstr(result), "Kann Datenbanktabelle nicht anlegen");
     return db != nullptr;
 }
 
 int CDBConnection::CreateTables(bool reportFailure, int deadlineMs)
 {
     int result = SQLITE_OK;
-    bool shapeKnown = false;
+    ShapeCheck shape = SHAPE_OK;
     std::string problem;
     {
         CStatementDeadline deadline(db, deadlineMs);
         char* error = nullptr;
         result = sqlite3_exec(db, CREATE_TABLE, nullptr, nullptr, &error);
-        tablesPending = result == SQLITE_BUSY;
+        tablesPending = IsBusy(result);
         if (result != SQLITE_OK && !tablesPending && reportFailure)
             Report(error != nullptr ? error : sqlite3_errmsg(db), "Kann Datenbanktabelle nicht anlegen");
         sqlite3_free(error);
@@ -116,14 +126,18 @@ int CDBConnection::CreateTables(bool reportFailure, int deadlineMs)
         result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
         if (result == SQLITE_OK)
             result = AddMissingColumns(db);
-        tablesPending = result == SQLITE_BUSY;
+        tablesPending = IsBusy(result);
         if (tablesPending)
             return result;
 
-        // Whatever the tables are now, they must be the game's own.
-        shapeKnown = CheckDatabaseShape(db, problem);
+        // Whatever the tables are now, they must be the game's own. While
+        // another program holds the file, they are checked at its next use.
+        shape = CheckDatabaseShape(db, problem);
+        tablesPending = shape == SHAPE_BUSY;
+        if (tablesPending)
+            return SQLITE_BUSY;
     }
-    if (!shapeKnown)
+    if (shape != SHAPE_OK)
     {
         Report(problem.c_str(), "SQLite Datenbankfehler");
         sqlite3_close(db);
@@ -138,10 +152,14 @@ bool CDBConnection::InsertScore(std::string name, int score)
     if (db == nullptr)
         return false;
 
-    waitWhenBusy = true;
-    if (tablesPending && CreateTables(true, BUSY_TIMEOUT_MS) != SQLITE_OK && db == nullptr)
+    // The tables are made and checked first; a file that is not the game's
+    // was reported and closed there, one still held is reported here.
+    WaitWhenBusy(true);
+    if (tablesPending && CreateTables(true, BUSY_TIMEOUT_MS) != SQLITE_OK && (db == nullptr || tablesPending))
     {
-        waitWhenBusy = false;
+        if (db != nullptr)
+            Report(sqlite3_errstr(SQLITE_BUSY), "Kann Highscore nicht schreiben");
+        WaitWhenBusy(false);
         return false;
     }
     CStatementDeadline deadline(db, BUSY_TIMEOUT_MS);
@@ -160,7 +178,7 @@ bool CDBConnection::InsertScore(std::string name, int score)
     if (!stored_ok)
         Report(sqlite3_errmsg(db), "Kann Highscore nicht schreiben");
     sqlite3_finalize(statement);
-    waitWhenBusy = false;
+    WaitWhenBusy(false);
     return stored_ok;
 }
 
@@ -190,11 +208,13 @@ std::vector<HighscoreRow> CDBConnection::QueryHighscores()
         return rows;
     }
 
-    // Tables that could not be made at start-up are tried again first. While
-    // another program holds the file, the caller keeps what it showed and
-    // asks again a little later; nothing waits.
-    if (tablesPending && CreateTables(true, readDeadlineMs) != SQLITE_OK && db == nullptr)
+    // Tables that could not be made and checked at opening are tried again
+    // first; a file that is not the game's is closed there. While another
+    // program holds the file, the caller keeps what it showed and asks again
+    // a little later; nothing waits.
+    if (tablesPending && CreateTables(true, readDeadlineMs) != SQLITE_OK && (db == nullptr || tablesPending))
     {
+        queryBusy = db != nullptr;
         SetUnavailableRow();
         return rows;
     }
@@ -210,7 +230,7 @@ std::vector<HighscoreRow> CDBConnection::QueryHighscores()
         sqlite3_free(error);
         SetUnavailableRow();
     }
-    else if (result == SQLITE_BUSY || (result != SQLITE_OK && tablesPending))
+    else if (IsBusy(result))
     {
         queryBusy = true;
         sqlite3_free(error);
@@ -230,9 +250,9 @@ bool CDBConnection::StoreRecord(const GameRecord& record)
     if (db == nullptr)
         return false;
 
-    waitWhenBusy = true;
+    WaitWhenBusy(true);
     const bool stored = WriteRecord(record);
-    waitWhenBusy = false;
+    WaitWhenBusy(false);
     if (!stored && db == nullptr)
         return false;
     if (!stored)

@@ -3,11 +3,10 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-
 #include <string>
 #include <vector>
 
+#include "scores/DeadlineClock.h"
 #include "scores/GameRecord.h"
 #include "scores/HighscoreRow.h"
 #include "scores/RecordedOutcome.h"
@@ -19,16 +18,19 @@
 // written to standard error and the game goes on without highscores.
 //
 // The same file keeps the learning record (the tables games and outcomes),
-// written once at the end of each game. Only writes wait for another program
-// holding the file: the start page must never stall on a lock, so creating the
-// tables and reading the best three give up at once when the file is busy and
-// are tried again later.
+// written once at the end of each game. Opening the file and writing wait
+// for another program holding it, up to BUSY_TIMEOUT_MS; the start page must
+// never stall on a lock, so reading the best three gives up at once when the
+// file is busy and is tried again later. Tables that could not be made and
+// checked at opening because the file stayed busy are made and checked at
+// its next use.
 //
 // Every player can write the file, so it is opened as untrusted (no links,
 // no views, no triggers, bounded values) and every statement runs under a
 // deadline: the start page's read gives up after READ_DEADLINE_MS, a write
 // after BUSY_TIMEOUT_MS. A file whose tables do not have the game's shape is
-// reported and closed, and the game goes on without highscores.
+// reported and closed, and the game goes on without highscores; a file
+// another program holds is never taken for one.
 class CDBConnection : public TSingleton<CDBConnection>
 {
 public:
@@ -55,10 +57,11 @@ public:
     // page's deadline and keeps at most MAX_HISTORY_OUTCOMES apples.
     bool ReadHistory(const std::string& name, std::vector<RecordedOutcome>& out);
 
-    // Called by SQLite while another program holds the file.
-    int OnBusy(int attempts);
+    // Called by SQLite while another program holds the file: 1 to try again.
+    int OnBusy();
 
-    // How long a write waits for another copy of the game holding the file.
+    // How long opening the file or a write waits for another copy of the
+    // game holding it.
     static constexpr int BUSY_TIMEOUT_MS = 5000;
     // How long the start page's read may take before it gives up.
     static constexpr int READ_DEADLINE_MS = 250;
@@ -80,15 +83,20 @@ public:
 private:
     void Report(const char* sqliteMessage, const char* reason);
     void SetUnavailableRow();
-    // Creates the scores table (and the record's tables) when still missing.
-    // Returns the SQLite result; SQLITE_BUSY leaves them for a later call.
-    // A file whose tables do not have the game's shape is reported and
-    // closed (db null), as if it had not opened.
+    // Creates the scores table (and the record's tables) when still missing
+    // and checks their shape. Returns the SQLite result; SQLITE_BUSY leaves
+    // them for a later call. A file whose tables do not have the game's
+    // shape is reported and closed (db null), as if it had not opened.
     int CreateTables(bool reportFailure, int deadlineMs);
     bool WriteRecord(const GameRecord& record);
 
-    // Whether a statement may wait for another program (writes only).
+    // Lets the statements from now on wait for another program holding the
+    // file, up to BUSY_TIMEOUT_MS in all (opening and writes), or not at all.
+    void WaitWhenBusy(bool wait);
+
     bool waitWhenBusy;
+    DeadlineTime waitUntil;
+    // True while the tables are not made, or not checked, because another
+    // program held the file.
     bool tablesPending;
-    std::chrono::steady_clock::time_point busySince;
 };

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "scores/CStatementDeadline.h"
 #include "scores/CheckDatabaseShape.h"
+#include "scores/DeadlineClock.h"
 #include "scores/HasTable.h"
 #include "scores/OpenUntrustedDatabase.h"
 #include "scores/ReadRecordedOutcomes.h"
@@ -19,6 +21,20 @@
 
 static const char* const CHECK_DATABASE = "select count(*) from sqlite_master;";
 static const char* const SELECT_SCORES = "select name, score from scores;";
+
+// SQLite's busy handler: a read waits while a game stores its record, in
+// steps of a millisecond, up to BUSY_TIMEOUT_MS on the deadline clock.
+static int WaitForGame(void* user, int attempts)
+{
+    DeadlineTime& since = *static_cast<DeadlineTime*>(user);
+    const DeadlineTime now = DeadlineClockNow();
+    if (attempts == 0)
+        since = now;
+    else if (now - since >= std::chrono::milliseconds(CLearningRecordReader::BUSY_TIMEOUT_MS))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 CLearningRecordReader::~CLearningRecordReader()
 {
@@ -77,7 +93,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Open(const std::string&
         return Fail("Die Datenbank " + file + " kann nicht geöffnet werden: " + reason);
     }
     // A game may be storing its outcomes at this moment.
-    if (sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK)
+    if (sqlite3_busy_handler(db, WaitForGame, &busySince) != SQLITE_OK)
         return Fail("Die Datenbank " + file + " kann nicht geöffnet werden: " + sqlite3_errmsg(db));
 
     // SQLite reads the file only at the first statement: this one tells a
@@ -89,12 +105,11 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Open(const std::string&
     if (result != SQLITE_OK)
         return FailRead("Die Datenbank " + file + " kann nicht gelesen werden", deadline.Expired());
     std::string problem;
-    if (!CheckDatabaseShape(db, problem))
-    {
-        if (deadline.Expired())
-            return FailRead("Die Datenbank " + file + " kann nicht gelesen werden", true);
+    const ShapeCheck shape = CheckDatabaseShape(db, problem);
+    if (shape == SHAPE_WRONG)
         return Fail(file + " ist keine Datenbank, wie Ombrelux sie anlegt: " + problem + ".");
-    }
+    if (shape != SHAPE_OK)
+        return FailRead("Die Datenbank " + file + " kann nicht gelesen werden", deadline.Expired());
     return READ_OK;
 }
 

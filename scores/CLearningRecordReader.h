@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scores/DeadlineClock.h"
 #include "scores/RecordedOutcome.h"
 
 // Reads the learning record and the best scores out of scores.db for the
@@ -80,4 +81,6 @@ private:
 
     sqlite3* db = nullptr;
     std::string path;
+    // When the current wait for a game holding the file began.
+    DeadlineTime busySince;
 };

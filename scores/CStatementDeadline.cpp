@@ -2,7 +2,7 @@
 #include "scores/CStatementDeadline.h"
 
 CStatementDeadline::CStatementDeadline(sqlite3* connection, int milliseconds)
-    : db(connection), until(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)),
+    : db(connection), until(DeadlineClockNow() + std::chrono::milliseconds(milliseconds)),
       expired(false)
 {
     // sqlite3_progress_handler returns nothing.
@@ -24,7 +24,7 @@ bool CStatementDeadline::Expired() const
 int CStatementDeadline::OnProgress(void* user)
 {
     CStatementDeadline* deadline = static_cast<CStatementDeadline*>(user);
-    if (std::chrono::steady_clock::now() >= deadline->until)
+    if (DeadlineClockNow() >= deadline->until)
         deadline->expired = true;
     return deadline->expired ? 1 : 0;
 }

@@ -3,17 +3,18 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
+#include "scores/DeadlineClock.h"
 
 // A time limit for the statements run while it lives. The score file may
 // hold anything a player put there, and a statement on it could run for
 // ever; the start page must never stall and the report must end. SQLite
 // calls back every few hundred steps of a statement, and once the time is
-// up the statement stops with SQLITE_INTERRUPT. Waiting for another
-// program's lock is not counted: the busy handler looks after that.
+// up the statement stops with SQLITE_INTERRUPT. The time is the deadline
+// clock's (DeadlineClock.h), counted from the deadline's making.
 class CStatementDeadline
 {
 public:
+    // A deadline of the given milliseconds from now.
     CStatementDeadline(sqlite3* db, int milliseconds);
     ~CStatementDeadline();
     CStatementDeadline(const CStatementDeadline&) = delete;
@@ -29,6 +30,6 @@ private:
     static int OnProgress(void* user);
 
     sqlite3* db;
-    std::chrono::steady_clock::time_point until;
+    DeadlineTime until;
     bool expired;
 };

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "scores/DeadlineClock.h"
+
 namespace test
 {
 
@@ -199,6 +201,55 @@ void AdvanceTicks(Uint32 ms)
 Uint32 TestTicks()
 {
     return ticks;
+}
+
+// The clock in hand: its time and looks, read through the deadline clock's
+// plain function.
+static DeadlineClockInHand* clockInHand = nullptr;
+static DeadlineTime clockStart;
+static long long clockMs = 0;
+static long long clockStepMs = 0;
+static int clockLooks = 0;
+
+static DeadlineTime ClockInHandNow()
+{
+    if (clockInHand->onLook)
+        clockInHand->onLook(clockMs);
+    const DeadlineTime now = clockStart + std::chrono::milliseconds(clockMs);
+    clockMs += clockStepMs;
+    ++clockLooks;
+    return now;
+}
+
+DeadlineClockInHand::DeadlineClockInHand(long long stepMs)
+{
+    clockInHand = this;
+    clockStart = std::chrono::steady_clock::now();
+    clockMs = 0;
+    clockStepMs = stepMs;
+    clockLooks = 0;
+    SetDeadlineClockSource(ClockInHandNow);
+}
+
+DeadlineClockInHand::~DeadlineClockInHand()
+{
+    SetDeadlineClockSource(nullptr);
+    clockInHand = nullptr;
+}
+
+void DeadlineClockInHand::Set(long long ms)
+{
+    clockMs = ms;
+}
+
+long long DeadlineClockInHand::Time() const
+{
+    return clockMs;
+}
+
+int DeadlineClockInHand::Looks() const
+{
+    return clockLooks;
 }
 
 static Uint32 calendarSecond = 0;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,27 @@ Uint32 TestCalendarSecond();
 // number come out as wanted modulo modulus: the draw of a reseeding with the
 // calendar second alone.
 Uint32 CalendarSecondDrawing(int wanted, int modulus, Uint32 from = 1);
+
+// The score file's deadline clock in the test's hand while the object lives
+// (one at a time): it reads Time() milliseconds after the moment it was
+// made, stands still unless Set, and moves on by step milliseconds after
+// each look. onLook, when set, is told the time of each look before the
+// game gets it: a test lets go of a lock there at a given moment of a wait.
+class DeadlineClockInHand
+{
+public:
+    explicit DeadlineClockInHand(long long stepMs = 0);
+    ~DeadlineClockInHand();
+    DeadlineClockInHand(const DeadlineClockInHand&) = delete;
+    DeadlineClockInHand& operator=(const DeadlineClockInHand&) = delete;
+
+    void Set(long long ms);
+    long long Time() const;
+    // How often the game looked at the clock so far.
+    int Looks() const;
+
+    std::function<void(long long ms)> onLook;
+};
 
 // Runs the game executable in dir under the dummy drivers, without a display.
 // Returns the exit status (128 + signal when killed by a signal, 124 on time-out).

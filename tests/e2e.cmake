@@ -22,17 +22,23 @@ if(TARGET ombrelux_assets)
   endif()
   set(OMBRELUX_E2E_ARTIFACTS ${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts)
 
-  # name           script                 timeout  what it plays
+  # The tests with the real game run one after the other (they share the
+  # build's score table) and take minutes of real play. Their cost (about
+  # their seconds on an idle machine) makes CTest start them first, so the
+  # other core runs everything else meanwhile; on a fresh machine, without
+  # CTest's measured costs, they would otherwise come last and run alone.
+  # name           script                 timeout cost  what it plays
   set(OMBRELUX_E2E_CASES
-    keyboard_game:play_keyboard.sh:360    # name, F5, answers, game over, row, Return, F2, Escape
-    mouse_start:start_with_mouse.sh:120   # a click beside the start button, then on it
-    endless_view:endless_view.sh:120      # scores a view without end: typing and Escape still answer
-    practice_mode:practice_mode.sh:120)   # the menu entry's --ueben: the mark, a solved task, Escape
+    keyboard_game:play_keyboard.sh:360:75   # name, F5, answers, game over, row, Return, F2, Escape
+    mouse_start:start_with_mouse.sh:120:3   # a click beside the start button, then on it
+    endless_view:endless_view.sh:120:2      # scores a view without end: typing and Escape still answer
+    practice_mode:practice_mode.sh:120:30)  # the menu entry's --ueben: the mark, a solved task, Escape
   foreach(entry ${OMBRELUX_E2E_CASES})
     string(REPLACE ":" ";" entry "${entry}")
     list(GET entry 0 name)
     list(GET entry 1 script)
     list(GET entry 2 timeout)
+    list(GET entry 3 cost)
     add_test(NAME e2e.${name}
       COMMAND bash ${OMBRELUX_E2E_DIR}/${script}
         ${OMBRELUX_RUN_DIR} $<TARGET_FILE:ombrelux> ${OMBRELUX_DATA_DIR}
@@ -40,6 +46,7 @@ if(TARGET ombrelux_assets)
     set_tests_properties(e2e.${name} PROPERTIES
       LABELS e2e
       TIMEOUT ${timeout}
+      COST ${cost}
       DISABLED ${OMBRELUX_E2E_DISABLED}
       ENVIRONMENT "${OMBRELUX_E2E_ENV}"
       # Each brings its own display; none may reach another one.
@@ -58,6 +65,7 @@ if(TARGET ombrelux_assets)
     set_tests_properties(e2e.report_in_browser PROPERTIES
       LABELS "e2e;browser"
       TIMEOUT 420
+      COST 100
       DISABLED ${OMBRELUX_E2E_DISABLED}
       ENVIRONMENT "${OMBRELUX_E2E_ENV}"
       ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;SDL_VIDEODRIVER=unset:"

@@ -17,6 +17,8 @@ if(TARGET ombrelux_assets AND NOT OMBRELUX_SANITIZE)
   set_tests_properties(leak.full_game PROPERTIES
     LABELS leak
     TIMEOUT 420
+    # Started first with the other real games (tests/e2e.cmake).
+    COST 80
     DISABLED ${OMBRELUX_E2E_DISABLED}
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;SDL_VIDEODRIVER=unset:"
     RESOURCE_LOCK ombrelux_real_game)

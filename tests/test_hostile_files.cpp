@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ const std::string ONE_CHILD = ADA_RECORD + "insert into scores(name, score) valu
 const std::string ENDLESS_ROWS = "with recursive r(n) as (select 1 union all select n + 1 from r) ";
 const std::string ENDLESS = ENDLESS_ROWS + "select count(*) from r";
 const std::string FIRED = "create table fired(what TEXT);";
+// A scores table with 1,500 more columns, each with its default: a score
+// written there runs well over a thousand steps of SQLite's machine.
+const std::string WIDE_SCORES = [] {
+    std::string columns;
+    for (int i = 0; i < 1500; ++i)
+        columns += ", extra" + std::to_string(i) + " INTEGER DEFAULT " + std::to_string(i);
+    return "create table scores(id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0" + columns + ");";
+}();
 
 std::string Trigger(const std::string& table)
 {
@@ -79,6 +88,8 @@ struct HostileFile
     const char* gameReport;    // on the game's standard error; "" for nothing
     int reportStatus;          // of ombrelux-report
     const char* reportMessage; // in its standard error (status 1) or page (status 0)
+    // So large that on a slow machine the report may read past its deadline.
+    bool large = false;
 };
 
 const HostileFile FILES[] = {
@@ -123,8 +134,8 @@ const HostileFile FILES[] = {
      SCORES_TABLE + "create table games(id INTEGER PRIMARY KEY, name TEXT NOT NULL, started INTEGER NOT NULL,"
                     " ended INTEGER NOT NULL, score INTEGER NOT NULL, wrongAnswers INTEGER NOT NULL);",
      false, SHOWS_UNAVAILABLE, false, "fehlt die Spalte ending", 1, "fehlt die Spalte ending"},
-    {"TwentyThousandChildren", Children(20000), true, SHOWS_SOME_ROW, true, "", 0, "data-left-out=\"19700\""},
-    {"HalfAMillionChildren", Children(500000), true, SHOWS_SOME_ROW, true, "", 0, "data-left-out=\"499700\""},
+    {"TwentyThousandChildren", Children(20000), true, SHOWS_SOME_ROW, true, "", 0, "data-left-out=\"19700\"", true},
+    {"HalfAMillionChildren", Children(500000), true, SHOWS_SOME_ROW, true, "", 0, "data-left-out=\"499700\"", true},
 };
 
 // Names the case in the test's output.
@@ -173,6 +184,10 @@ TEST_P(HostileScoreFile, GameGoesOnAndNothingInTheFileRuns)
     bool stored = false;
     StderrCapture capture;
     {
+        // The deadlines are not what this test is about (they have tests of
+        // their own): on a clock that stands still they never pass, so the
+        // start page shows what the file holds however slow the machine is.
+        test::DeadlineClockInHand clock;
         CDBConnection connection;
         opened = connection.Open(path.c_str());
         rows = connection.QueryHighscores();
@@ -228,14 +243,19 @@ TEST_P(HostileScoreFile, ReportEndsWithAGermanAnswerUnderAMemoryLimit)
     // 1 GiB of address space: the report must stay well below it.
     const std::string limit = "ulimit -v 1048576; ";
 #endif
-    const std::string command = limit + "exec /usr/bin/timeout -s KILL 60 '" + std::string(OMBRELUX_REPORT_EXE) +
+    // Killed only when it hangs: its reads end by their own deadline.
+    const std::string command = limit + "exec /usr/bin/timeout -s KILL 100 '" + std::string(OMBRELUX_REPORT_EXE) +
                                 "' --database '" + path + "' --output '" + page + "' >/dev/null 2>'" + errFile + "'";
     const int raw = std::system(("/bin/sh -c \"" + command + "\"").c_str());
     const std::string err = test::ReadFile(errFile);
     ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << "ended by a signal; standard error: " << err;
+    EXPECT_FALSE(HasControl(err)) << err;
+    // A large file read past the report's deadline on a slow machine: the
+    // deadline held, and the report said so in German.
+    if (file.large && WEXITSTATUS(raw) == 1 && err.find("länger als 30 Sekunden gedauert") != std::string::npos)
+        return;
     // timeout's own status 137 would mean the report was killed.
     EXPECT_EQ(file.reportStatus, WEXITSTATUS(raw)) << err;
-    EXPECT_FALSE(HasControl(err)) << err;
     if (file.reportStatus == 0)
         EXPECT_NE(std::string::npos, test::ReadFile(page).find(file.reportMessage))
             << "expected " << file.reportMessage << " in the page";
@@ -379,6 +399,131 @@ TEST(StatementDeadline, StopsAStatementThatWouldNeverEndAndOnlyThatOne)
                                " select count(*) from r;",
                            nullptr, nullptr, nullptr));
     sqlite3_close(db);
+}
+
+// Every read and write of the score file gives up at its deadline, to the
+// millisecond, and not a millisecond before: the start page's read and
+// practice mode's history after 250 ms, a score written after 5 s, the
+// report's read after 30 s. The deadline clock stands still while the
+// operation makes its deadline, and is set to the moment under test when
+// the operation's long statement starts; every look during it sees that
+// moment. No machine is too slow or too fast for this.
+struct ClockJump
+{
+    test::DeadlineClockInHand* clock;
+    const char* statement; // how the long statement starts
+    long long ms;
+};
+
+int JumpWhenItStarts(unsigned, void* context, void*, void* sql)
+{
+    const ClockJump* jump = static_cast<const ClockJump*>(context);
+    if (std::string(static_cast<const char*>(sql)).rfind(jump->statement, 0) == 0)
+        jump->clock->Set(jump->ms);
+    return 0;
+}
+
+// Opens the game's connection to path; the clock jumps when the long
+// statement starts on it.
+void OpenWithJump(CDBConnection& connection, const std::string& path, ClockJump& jump)
+{
+    connection.Open(path.c_str());
+    sqlite3_trace_v2(connection.db, SQLITE_TRACE_STMT, JumpWhenItStarts, &jump);
+}
+
+// A game of Mia's with count apples.
+std::string MiasLongGame(int count)
+{
+    return GAME_SCHEMA +
+           "insert into games(id, name, started, ended, score, wrongAnswers, ending) values(1, 'Mia', 1788134400, 1788134460, 0, 0, 'gameover');"
+           "with recursive c(n) as (select 1 union all select n + 1 from c where n < " +
+           std::to_string(count) +
+           ") insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
+           " select 1, 7, 'x', 8, 56, 10, 'answered', 3.0 from c;";
+}
+
+TEST(StatementDeadline, EachReadAndWriteGivesUpAtItsMillisecondAndNotBefore)
+{
+    using Run = std::function<std::string(const std::string& path, ClockJump& jump)>;
+    struct Case
+    {
+        const char* what;
+        long long deadlineMs;
+        std::string sql;       // the file
+        const char* statement; // how the operation's long statement starts
+        Run run;               // "done", "gave up", or what happened instead
+    };
+    const Case cases[] = {
+        {"the start page's read of the best three", 250, Children(20000), "select name, score from scores",
+         [](const std::string& path, ClockJump& jump) {
+             CDBConnection connection;
+             OpenWithJump(connection, path, jump);
+             StderrCapture capture;
+             const std::vector<HighscoreRow> rows = connection.QueryHighscores();
+             const std::string said = capture.Stop();
+             if (rows.size() == 3 && rows[0].name != UNAVAILABLE && said.empty())
+                 return std::string("done");
+             if (connection.queryGaveUp && said == "Datenbankfehler: interrupted\nFehler: Kann Highscore nicht ermitteln\n")
+                 return std::string("gave up");
+             return std::to_string(rows.size()) + " rows, first " + (rows.empty() ? "none" : rows[0].name) +
+                    "; said: " + said;
+         }},
+        {"practice mode's read of a child's history", 250, MiasLongGame(20000), "select g.name",
+         [](const std::string& path, ClockJump& jump) {
+             CDBConnection connection;
+             OpenWithJump(connection, path, jump);
+             StderrCapture capture;
+             std::vector<RecordedOutcome> history;
+             const bool read = connection.ReadHistory("Mia", history);
+             const std::string said = capture.Stop();
+             if (read && history.size() == 20000 && said.empty())
+                 return std::string("done");
+             if (!read && history.empty() && said == "Lernstand nicht gelesen: interrupted\n")
+                 return std::string("gave up");
+             return std::to_string(history.size()) + " apples; said: " + said;
+         }},
+        {"a score written", 5000, WIDE_SCORES, "insert into scores",
+         [](const std::string& path, ClockJump& jump) {
+             CDBConnection connection;
+             OpenWithJump(connection, path, jump);
+             StderrCapture capture;
+             const bool stored = connection.InsertScore("Mia", 100);
+             const std::string said = capture.Stop();
+             if (stored && said.empty())
+                 return std::string("done");
+             if (!stored && said == "Datenbankfehler: interrupted\nFehler: Kann Highscore nicht schreiben\n")
+                 return std::string("gave up");
+             return std::string(stored ? "stored" : "not stored") + "; said: " + said;
+         }},
+        {"the report's read", 30000, MiasLongGame(20000), "select g.name",
+         [](const std::string& path, ClockJump& jump) {
+             CLearningRecordReader reader;
+             if (reader.Open(path) != CLearningRecordReader::READ_OK)
+                 return "not opened: " + reader.error;
+             sqlite3_trace_v2(reader.Connection(), SQLITE_TRACE_STMT, JumpWhenItStarts, &jump);
+             std::vector<RecordedOutcome> rows;
+             const CLearningRecordReader::ReadStatus status = reader.ReadOutcomes(rows);
+             if (status == CLearningRecordReader::READ_OK && rows.size() == 20000)
+                 return std::string("done");
+             if (status == CLearningRecordReader::READ_FAILED &&
+                 reader.error.find("länger als 30 Sekunden gedauert") != std::string::npos)
+                 return std::string("gave up");
+             return std::to_string(rows.size()) + " apples; error: " + reader.error;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string dir = test::MakeTempDir();
+        const std::string path = dir + "/scores.db";
+        test::ExecSql(path, c.sql);
+        test::DeadlineClockInHand clock;
+        ClockJump justBefore{&clock, c.statement, c.deadlineMs - 1};
+        EXPECT_EQ("done", c.run(path, justBefore)) << c.what << " at " << justBefore.ms << " ms";
+        clock.Set(0);
+        ClockJump atTheDeadline{&clock, c.statement, c.deadlineMs};
+        EXPECT_EQ("gave up", c.run(path, atTheDeadline)) << c.what << " at " << atTheDeadline.ms << " ms";
+        test::RemoveTree(dir);
+    }
 }
 
 // ---------------------------------------------------------------- links

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <dirent.h>
 #include <set>
-#include <thread>
 
 #include "RecordFixture.h"
 #include "TestSupport.h"
@@ -341,11 +340,13 @@ TEST_F(RecordReader, ReadOnlyFileIsReadAndNeverChanged)
     test::WriteRecordDatabase(db, TWO_CHILDREN, {{"Anna", 500}});
     ASSERT_EQ(0, chmod(db.c_str(), 0444));
     const std::string bytes = test::ReadFile(db);
+    // A time stamp far in the past: a write would show in it, however
+    // coarse the file system's clock.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, db.c_str(), past, 0));
     struct stat before;
     ASSERT_EQ(0, stat(db.c_str(), &before));
     const std::set<std::string> entries = FolderEntries();
-    // A whole second, so that a write would show in the time stamp too.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
     {
         CLearningRecordReader reader;
@@ -393,17 +394,20 @@ TEST_F(RecordReader, ReadsWhileAGameWritesAndWaitsForItsCommit)
                                       "begin exclusive; insert into outcomes(game, lhs, op, rhs, result, "
                                       "numberRange, outcome, seconds) values(1, 6, 'x', 6, 36, 10, 'fell', null);",
                                       nullptr, nullptr, nullptr));
-    std::thread commit([game] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(game, "commit;", nullptr, nullptr, nullptr);
-    });
+    // The game commits 300 ms into the reader's wait, on the deadline clock.
+    test::DeadlineClockInHand clock(10);
+    bool committed = false;
+    clock.onLook = [game, &committed](long long ms) {
+        if (ms >= 300 && !committed)
+            committed = sqlite3_exec(game, "commit;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
     CLearningRecordReader reader;
     const CLearningRecordReader::ReadStatus opened = reader.Open(db);
     std::vector<RecordedOutcome> rows;
     const CLearningRecordReader::ReadStatus read =
         opened == CLearningRecordReader::READ_OK ? reader.ReadOutcomes(rows) : opened;
-    commit.join();
     sqlite3_close(game);
+    EXPECT_TRUE(committed) << "the reader did not wait for the game";
     EXPECT_EQ(CLearningRecordReader::READ_OK, opened) << reader.error;
     EXPECT_EQ(CLearningRecordReader::READ_OK, read) << reader.error;
     EXPECT_EQ(7u, rows.size());

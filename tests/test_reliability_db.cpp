@@ -92,45 +92,154 @@ std::string Quote(const std::string& text)
     return "'" + text + "'";
 }
 
-// A second process holding the score file with BEGIN EXCLUSIVE for the given
-// time. The constructor returns once the lock is taken.
+// A second process holding the score file with BEGIN EXCLUSIVE until the
+// test lets it go. The constructor returns once the lock is taken.
 class LockHolder
 {
 public:
-    LockHolder(const std::string& path, int milliseconds)
+    explicit LockHolder(const std::string& path) : flagDir(test::MakeTempDir())
     {
         const std::string command = Quote(OMBRELUX_SCORE_WRITER) + " lock " + Quote(path) + " " +
-                                    std::to_string(milliseconds);
+                                    Quote(flagDir + "/let-go");
         pipe = popen(command.c_str(), "r");
         char line[64] = "";
         if (pipe != nullptr && std::fgets(line, sizeof(line), pipe) != nullptr)
             locked = std::string(line) == "locked\n";
     }
 
-    // Waits for the holder to let go; true when it committed its own row.
-    bool Finish()
+    // Lets go and waits until the holder has; true when it committed its own
+    // row. Called from a look at the deadline clock, it lets go at that
+    // moment of the game's wait.
+    bool Release()
     {
         if (pipe == nullptr)
             return false;
+        test::WriteFile(flagDir + "/let-go", "");
         std::string rest;
         char line[64];
         while (std::fgets(line, sizeof(line), pipe) != nullptr)
             rest += line;
         const int raw = pclose(pipe);
         pipe = nullptr;
+        test::RemoveTree(flagDir);
         return WIFEXITED(raw) && WEXITSTATUS(raw) == 0 && rest == "released\n";
+    }
+
+    // Lets go once the deadline clock reaches ms, in the middle of a wait.
+    void ReleaseAt(test::DeadlineClockInHand& clock, long long ms)
+    {
+        clock.onLook = [this, ms](long long now) {
+            if (now >= ms && pipe != nullptr)
+                released = Release();
+        };
     }
 
     ~LockHolder()
     {
         if (pipe != nullptr)
-            Finish();
+            Release();
     }
 
     bool locked = false;
+    // Set by a release at a moment of the deadline clock.
+    bool released = false;
 
 private:
+    std::string flagDir;
     FILE* pipe = nullptr;
+};
+
+// A connection of the test's own holding the score file with BEGIN
+// EXCLUSIVE, as another copy of the game in this process: taken at once, or
+// at the moment the next connection opened to any file starts a statement
+// beginning with the given text (SQLite's statement trace, set on each new
+// connection by an automatic extension), and let go when the test says,
+// also at a moment of the deadline clock.
+class InProcessLock
+{
+public:
+    explicit InProcessLock(const std::string& path)
+    {
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &holder)) << path;
+    }
+
+    ~InProcessLock()
+    {
+        StopWatching();
+        Release();
+        sqlite3_close(holder);
+    }
+
+    void Take()
+    {
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(holder, "begin exclusive;", nullptr, nullptr, nullptr))
+            << sqlite3_errmsg(holder);
+        taken = true;
+        held = true;
+    }
+
+    void TakeWhenTheNextConnectionStarts(const char* statement)
+    {
+        statementStart = statement;
+        watching = this;
+        traced = false;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(OnNewConnection));
+    }
+
+    void StopWatching()
+    {
+        if (watching == this)
+        {
+            sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(OnNewConnection));
+            watching = nullptr;
+        }
+    }
+
+    void Release()
+    {
+        if (held)
+        {
+            EXPECT_EQ(SQLITE_OK, sqlite3_exec(holder, "commit;", nullptr, nullptr, nullptr))
+                << sqlite3_errmsg(holder);
+        }
+        held = false;
+    }
+
+    void ReleaseAt(test::DeadlineClockInHand& clock, long long ms)
+    {
+        clock.onLook = [this, ms](long long now) {
+            if (now >= ms)
+                Release();
+        };
+    }
+
+    bool taken = false;
+    bool held = false;
+
+private:
+    static int OnNewConnection(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        if (watching != nullptr && !watching->traced)
+        {
+            watching->traced = true;
+            sqlite3_trace_v2(db, SQLITE_TRACE_STMT, OnStatement, nullptr);
+        }
+        return SQLITE_OK;
+    }
+
+    static int OnStatement(unsigned, void*, void*, void* sql)
+    {
+        InProcessLock* lock = watching;
+        if (lock != nullptr && !lock->taken &&
+            std::string(static_cast<const char*>(sql)).rfind(lock->statementStart, 0) == 0)
+            lock->Take();
+        return 0;
+    }
+
+    static inline InProcessLock* watching = nullptr;
+    sqlite3* holder = nullptr;
+    std::string statementStart;
+    bool traced = false;
 };
 
 class ScoreFile : public ::testing::Test
@@ -339,12 +448,14 @@ TEST_F(ScoreFile, ShortLockOfAnotherCopyIsWaitedFor)
     CDBConnection* connection = CDBConnection::GetInstance();
     ASSERT_TRUE(connection->Open(path.c_str()));
 
-    LockHolder holder(path, 800);
+    test::DeadlineClockInHand clock(100);
+    LockHolder holder(path);
     ASSERT_TRUE(holder.locked);
+    holder.ReleaseAt(clock, 800);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(connection->InsertScore("Dora", 300));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(holder.Finish());
+    EXPECT_TRUE(holder.released);
 
     std::vector<std::string> expected = EARLIER_ROWS;
     expected.push_back("Holder|1");
@@ -352,21 +463,25 @@ TEST_F(ScoreFile, ShortLockOfAnotherCopyIsWaitedFor)
     EXPECT_EQ(expected, AllRows(path));
 }
 
-// A lock held past the busy timeout: the score is reported as not written,
-// the game goes on, and every earlier row (and the holder's) is kept.
+// A lock held past the busy timeout: the score is reported as not written
+// once the wait's 5 s are up on the deadline clock, the game goes on, and
+// every earlier row (and the holder's) is kept.
 TEST_F(ScoreFile, LockHeldPastTheTimeoutIsReported)
 {
     WriteEarlierRows(path);
     CDBConnection* connection = CDBConnection::GetInstance();
     ASSERT_TRUE(connection->Open(path.c_str()));
 
-    LockHolder holder(path, CDBConnection::BUSY_TIMEOUT_MS + 1500);
+    test::DeadlineClockInHand clock(100);
+    LockHolder holder(path);
     ASSERT_TRUE(holder.locked);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(connection->InsertScore("Dora", 300));
     EXPECT_EQ("Datenbankfehler: database is locked\nFehler: Kann Highscore nicht schreiben\n",
               testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(holder.Finish());
+    EXPECT_GE(clock.Time(), 5000) << "the write gave up before its 5 s";
+    EXPECT_LE(clock.Time(), 5300) << "the write waited on long after its 5 s";
+    EXPECT_TRUE(holder.Release());
 
     // Once the other copy is done, the same connection works again.
     EXPECT_TRUE(connection->InsertScore("Emil", 200));
@@ -380,15 +495,15 @@ TEST_F(ScoreFile, LockHeldPastTheTimeoutIsReported)
 }
 
 // Reading the best three never waits for another program holding the file:
-// it says the file is busy at once (long before the holder lets go), reports
-// nothing, and reads the rows as soon as the file is free.
+// it says the file is busy at once, reports nothing, and reads the rows as
+// soon as the file is free.
 TEST_F(ScoreFile, ReadingTheBestThreeGivesUpAtOnceWhileTheFileIsHeld)
 {
     WriteEarlierRows(path);
     CDBConnection* connection = CDBConnection::GetInstance();
     ASSERT_TRUE(connection->Open(path.c_str()));
 
-    LockHolder holder(path, 3000);
+    LockHolder holder(path);
     ASSERT_TRUE(holder.locked);
     testing::internal::CaptureStderr();
     const std::vector<HighscoreRow> during = connection->QueryHighscores();
@@ -396,7 +511,7 @@ TEST_F(ScoreFile, ReadingTheBestThreeGivesUpAtOnceWhileTheFileIsHeld)
     ASSERT_EQ(1u, during.size());
     EXPECT_EQ(UNAVAILABLE_NAME, during[0].name);
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(holder.Finish());
+    EXPECT_TRUE(holder.Release());
 
     const std::vector<HighscoreRow> after = connection->QueryHighscores();
     EXPECT_FALSE(connection->queryBusy);
@@ -404,25 +519,76 @@ TEST_F(ScoreFile, ReadingTheBestThreeGivesUpAtOnceWhileTheFileIsHeld)
     EXPECT_EQ("Anna", after[0].name);
 }
 
-// Another program holds an old score file while the game starts: the new
-// tables cannot be made yet, nothing is reported, nothing waits, and both
-// the tables and the best three follow once the file is free.
-TEST_F(ScoreFile, TablesMissedAtStartUpAreMadeLater)
+// Another copy of the game holds the score file while this one opens it:
+// opening waits for it, as a write does, up to 5 s on the deadline clock,
+// whether the lock is there before the file is opened or comes while the
+// game checks the tables' shape. A file held longer is said once and never
+// taken for a wrongly shaped one: the game keeps it, the start page finds it
+// busy, and its tables are made and checked as soon as it is free.
+TEST_F(ScoreFile, OpeningWaitsForAnotherCopyHoldingTheFile)
 {
-    WriteEarlierRows(path);
-    LockHolder holder(path, 3000);
-    ASSERT_TRUE(holder.locked);
-    CDBConnection* connection = CDBConnection::GetInstance();
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(connection->Open(path.c_str()));
-    connection->QueryHighscores();
-    EXPECT_TRUE(connection->queryBusy);
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(holder.Finish());
+    struct Case
+    {
+        const char* what;
+        // The statement at whose start the lock is taken; nullptr: before opening.
+        const char* lockAt;
+        // When the other copy lets go on the deadline clock; 0: only after opening.
+        long long releaseMs;
+    };
+    const Case cases[] = {
+        {"held before opening, let go at 2.5 s", nullptr, 2500},
+        {"taken at the shape check, let go at 2.5 s", "select type from pragma_table_list", 2500},
+        {"held before opening, past the wait", nullptr, 0},
+        {"taken at the shape check, past the wait", "select type from pragma_table_list", 0},
+    };
+    for (const Case& c : cases)
+    {
+        test::RemoveTree(folder + "/scores.db");
+        WriteEarlierRows(path);
+        test::DeadlineClockInHand clock(100);
+        InProcessLock lock(path);
+        if (c.lockAt == nullptr)
+            lock.Take();
+        else
+            lock.TakeWhenTheNextConnectionStarts(c.lockAt);
+        if (c.releaseMs > 0)
+            lock.ReleaseAt(clock, c.releaseMs);
 
-    EXPECT_EQ(3u, connection->QueryHighscores().size());
-    EXPECT_EQ((std::vector<std::string>{"games", "outcomes", "scores"}),
-              Sql(path, "select name from sqlite_master where type = 'table' order by name;"));
+        CDBConnection* connection = CDBConnection::GetInstance();
+        testing::internal::CaptureStderr();
+        const bool opened = connection->Open(path.c_str());
+        const std::string report = testing::internal::GetCapturedStderr();
+        lock.StopWatching();
+        EXPECT_TRUE(opened) << c.what;
+        ASSERT_NE(nullptr, connection->db) << c.what << ": the file was closed; " << report;
+        EXPECT_TRUE(lock.taken) << c.what;
+        testing::internal::CaptureStderr();
+        if (c.releaseMs > 0)
+        {
+            EXPECT_EQ("", report) << c.what;
+            EXPECT_FALSE(lock.held) << c.what;
+            EXPECT_EQ(3u, connection->QueryHighscores().size()) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ("Datenbankfehler: database is locked\nFehler: Kann Datenbanktabelle nicht anlegen\n", report)
+                << c.what;
+            EXPECT_GE(clock.Time(), 5000) << c.what << ": opening gave up before its 5 s";
+            EXPECT_LE(clock.Time(), 5300) << c.what << ": opening waited on long after its 5 s";
+            connection->QueryHighscores();
+            EXPECT_TRUE(connection->queryBusy) << c.what;
+            lock.Release();
+            EXPECT_EQ(3u, connection->QueryHighscores().size()) << c.what;
+        }
+        EXPECT_TRUE(connection->InsertScore("Dora", 300)) << c.what;
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.what;
+        CDBConnection::DestroyInstance();
+        EXPECT_EQ((std::vector<std::string>{"games", "outcomes", "scores"}),
+                  Sql(path, "select name from sqlite_master where type = 'table' order by name;"))
+            << c.what;
+        EXPECT_EQ(std::vector<std::string>{"Dora|300"}, Sql(path, "select name, score from scores where id > 3;"))
+            << c.what;
+    }
 }
 
 // ------------------------------------------------------------ two writers
@@ -445,6 +611,9 @@ TEST_F(ScoreFile, TwoWritersAtOnceLoseNoScore)
 
     CDBConnection* reader = CDBConnection::GetInstance();
     ASSERT_TRUE(reader->Open(path.c_str()));
+    // The reads' deadline is not what this test is about: on a clock that
+    // stands still it never passes, however loaded the machine is.
+    test::DeadlineClockInHand clock;
     testing::internal::CaptureStderr();
     test::WriteFile(flag, "go");
     // A read never waits for the writers: it either gets the best three or
@@ -579,14 +748,14 @@ TEST_F(GameScoreFault, StartPageKeepsItsPanelWhileTheFileIsHeld)
     ASSERT_FALSE(game->highscoreDirty);
     const SDL_Surface* shown = game->highscorePanel;
 
-    LockHolder holder(databasePath, 3000);
+    LockHolder holder(databasePath);
     ASSERT_TRUE(holder.locked);
     game->highscoreDirty = true; // as after a game
     testing::internal::CaptureStderr();
     Frame();
     EXPECT_EQ(shown, game->highscorePanel) << "the panel shown so far stays";
     EXPECT_TRUE(game->highscoreDirty);
-    EXPECT_TRUE(holder.Finish());
+    EXPECT_TRUE(holder.Release());
 
     Frame(400); // not yet half a second later: not asked again
     EXPECT_EQ(shown, game->highscorePanel);
@@ -672,15 +841,17 @@ TEST_F(GameScoreFault, RecordNotStoredUnderALongLockIsReported)
     apple.rhs = 5;
     Frame();
 
-    LockHolder holder(databasePath, CDBConnection::BUSY_TIMEOUT_MS + 1500);
+    test::DeadlineClockInHand clock(100);
+    LockHolder holder(databasePath);
     ASSERT_TRUE(holder.locked);
     testing::internal::CaptureStderr();
     PushKey(SDL_SCANCODE_F2);
     Frame();
     EXPECT_EQ("Lernstand nicht gespeichert: database is locked\n", testing::internal::GetCapturedStderr());
+    EXPECT_GE(clock.Time(), CDBConnection::BUSY_TIMEOUT_MS) << "the record gave up before its wait was over";
     EXPECT_EQ(STATE_START, game->state);
     EXPECT_TRUE(game->running);
-    EXPECT_TRUE(holder.Finish());
+    EXPECT_TRUE(holder.Release());
 
     std::vector<std::string> expected = EARLIER_ROWS;
     expected.push_back("Holder|1");
@@ -704,13 +875,15 @@ TEST_F(GameScoreFault, GameEndingWhileAnotherCopyWritesStoresItsScore)
     Frame();
     ASSERT_EQ(STATE_PLAYING, game->state) << "the horses go out in this frame, the game ends in the next";
 
-    LockHolder holder(databasePath, 800);
+    test::DeadlineClockInHand clock(100);
+    LockHolder holder(databasePath);
     ASSERT_TRUE(holder.locked);
+    holder.ReleaseAt(clock, 800);
     testing::internal::CaptureStderr();
     Frame();
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(STATE_GAME_OVER, game->state);
-    EXPECT_TRUE(holder.Finish());
+    EXPECT_TRUE(holder.released);
 
     std::vector<std::string> expected = EARLIER_ROWS;
     expected.push_back("Holder|1");

@@ -3,11 +3,9 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -384,16 +382,19 @@ TEST_F(ScoreDatabase, InsertWaitsWhileAnotherCopyOfTheGameHoldsTheFile)
     ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &other));
     Exec(other, "begin exclusive; insert into scores(name, score) values('Other', 5);");
 
-    std::thread releaser([other]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
-    });
+    // The other copy commits 200 ms into the wait, on the deadline clock.
+    test::DeadlineClockInHand clock(10);
+    bool committed = false;
+    clock.onLook = [other, &committed](long long ms) {
+        if (ms >= 200 && !committed)
+            committed = sqlite3_exec(other, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
     StderrCapture capture;
     const bool stored = connection.InsertScore("Mine", 10);
     const std::string report = capture.Stop();
-    releaser.join();
     sqlite3_close(other);
 
+    EXPECT_TRUE(committed);
     EXPECT_TRUE(stored);
     EXPECT_EQ("", report);
     const std::vector<StoredScore> rows = ReadStoredScores(path);

@@ -298,16 +298,17 @@ TEST_F(StartupFailure, FontIsLoadedBeforeTheCursors)
     EXPECT_TRUE(OnlyReport(run.errorOutput, "Konnte Schriftart nicht laden!"));
 }
 
-// Runs the game with arguments. One that starts is given a few seconds and
-// then asked to quit the way the desktop does (SIGTERM, which SDL turns into
-// a quit request). The status is 128 + signal when it had to be killed.
-test::RunResult RunWithArguments(const std::string& dir, const std::string& arguments, int seconds)
+// Runs the game with arguments. One that starts is asked to quit the way
+// the desktop does (SIGTERM, which SDL turns into a quit request) once it is
+// up and has run for a second. The status is 128 + signal when it had to be
+// killed.
+test::RunResult RunWithArguments(const std::string& dir, const std::string& arguments)
 {
     const std::string errFile = dir + "/.stderr-arguments.txt";
     std::ostringstream command;
     command << "cd '" << dir << "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy "
-            << "SDL_AUDIODRIVER=dummy timeout --preserve-status -k 20 -s TERM " << seconds << " '"
-            << OMBRELUX_GAME_EXE << "' " << arguments << " </dev/null >/dev/null 2>'" << errFile << "'";
+            << "SDL_AUDIODRIVER=dummy bash '" << OMBRELUX_QUIT_WHEN_RUNNING << "' '" << OMBRELUX_GAME_EXE << "' "
+            << arguments << " </dev/null >/dev/null 2>'" << errFile << "'";
     const int raw = std::system(command.str().c_str());
     test::RunResult result{-1, test::ReadFile(errFile)};
     if (raw != -1 && WIFEXITED(raw))
@@ -336,16 +337,16 @@ TEST_F(StartupFailure, CommandLineArgumentsAreIgnored)
 
     // A start that fails fails the same way.
     Remove("Sound/boing.wav");
-    const test::RunResult failedPlain = RunWithArguments(dir, "", 20);
-    const test::RunResult failedWith = RunWithArguments(dir, arguments, 20);
+    const test::RunResult failedPlain = RunWithArguments(dir, "");
+    const test::RunResult failedWith = RunWithArguments(dir, arguments);
     EXPECT_EQ(1, failedPlain.status) << failedPlain.errorOutput;
     EXPECT_EQ(1, failedWith.status) << failedWith.errorOutput;
     EXPECT_EQ(WithoutDatabaseLines(failedPlain.errorOutput), WithoutDatabaseLines(failedWith.errorOutput));
 
     // A start that succeeds runs until asked to quit, and then ends normally.
     test::MakeGameFolder(dir);
-    const test::RunResult plain = RunWithArguments(dir, "", 3);
-    const test::RunResult with = RunWithArguments(dir, arguments, 3);
+    const test::RunResult plain = RunWithArguments(dir, "");
+    const test::RunResult with = RunWithArguments(dir, arguments);
     EXPECT_EQ(0, plain.status) << plain.errorOutput;
     EXPECT_EQ(0, with.status) << with.errorOutput;
     EXPECT_EQ("", WithoutDatabaseLines(plain.errorOutput));

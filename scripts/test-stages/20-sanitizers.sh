@@ -16,10 +16,11 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 jobs="$(nproc)"
 start=$SECONDS
 
-# -O1: what the sanitizers are made for, and quicker to build than -O2.
+# -O1: what the sanitizers are made for, and quicker to build than -O2. No
+# benchmarks: none runs here (50-bench runs them from the test build).
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DOMBRELUX_SANITIZE=ON \
+    -DOMBRELUX_SANITIZE=ON -DOMBRELUX_BENCH=OFF \
     -DOMBRELUX_ASSETS="${OMBRELUX_ASSETS:-ON}" \
     -DOMBRELUX_DATA_DIR="$build/data"
 cmake --build "$build" -j"$jobs"

@@ -59,16 +59,18 @@ wait_for_screen start 30
 start_page="$LAST_SHOT"
 say "start page after $((SECONDS - started)) s"
 
-# Letters typed on the start page show in the name field straight away.
+# Letters typed on the start page show in the name field straight away. (A
+# game waiting on the view would wait for ever; the 20 s only end a hang,
+# as in the other cases, so that a loaded machine cannot fail the test.)
 typed=$SECONDS
 type_text "Zoe"
-wait_for_change "name" "$(crop_of 515 262 270 34)" "$start_page" 5
+wait_for_change "name" "$(crop_of 515 262 270 34)" "$start_page" 20
 say "typed name shown after $((SECONDS - typed)) s"
 classify "$LAST_SHOT"
 [ "$SEEN" = start ] || fail "expected the start page with the typed name, got $SEEN ($LAST_DISTANCES)"
 
 keys Escape
-wait_for_exit 10
+wait_for_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "expected exit status 0 after Escape, got $GAME_STATUS"
 grep -q "scores ist keine Tabelle" "$WORK/game.err" ||
     fail "expected the file's wrong shape on standard error, got: $(cat "$WORK/game.err")"

@@ -116,10 +116,11 @@ game_may_run() {
 }
 
 # run_stopped COMMAND...: runs the game headless from /, asks it to end
-# (SIGTERM becomes SDL's quit event) after 3 seconds, prints the exit status.
+# (SIGTERM becomes SDL's quit event) once it is up and has run for a second,
+# prints the exit status.
 run_stopped() {
     (cd / && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout --preserve-status -k 10 3 "$@" </dev/null >/dev/null 2>"$work/stderr.txt")
+        bash "$OMBRELUX_SOURCE/tests/tools/quit_when_running.sh" "$@" </dev/null >/dev/null 2>"$work/stderr.txt")
     echo $?
 }
 

@@ -17,10 +17,10 @@
 //       Ends a game the way the game does: stores the score, then the game's
 //       learning record (one answered and one missed task). Prints
 //       "score <0|1> record <0|1>"; exit status 0.
-//   score_writer lock <db> <milliseconds>
+//   score_writer lock <db> <flag>
 //       Takes the file with BEGIN EXCLUSIVE, adds the row ("Holder", 1),
-//       prints "locked", holds the lock for the given time, commits and
-//       prints "released".
+//       prints "locked", holds the lock until the file <flag> exists (the
+//       test says when, not a clock), commits and prints "released".
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -34,18 +34,23 @@
 
 static int Usage()
 {
-    std::fprintf(stderr, "usage: score_writer insert <db> <prefix> <count> | best <db> | game <db> <name> <score> | lock <db> <ms>\n");
+    std::fprintf(stderr, "usage: score_writer insert <db> <prefix> <count> | best <db> | game <db> <name> <score> | lock <db> <flag>\n");
     return 64;
+}
+
+// Waits until the file flag exists; gives up after the given seconds
+// rather than outlive the test that was to make it.
+static void WaitForFlag(const char* flag, int seconds)
+{
+    for (int i = 0; i < seconds * 1000 && access(flag, F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 static void WaitForStartFlag()
 {
     const char* flag = std::getenv("SCORE_WRITER_WAIT_FOR");
-    if (flag == nullptr || flag[0] == '\0')
-        return;
-    // Give up after ten seconds rather than hang a test.
-    for (int i = 0; i < 10000 && access(flag, F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (flag != nullptr && flag[0] != '\0')
+        WaitForFlag(flag, 10);
 }
 
 static int Insert(const char* path, const std::string& prefix, int count)
@@ -93,7 +98,7 @@ static int Game(const char* path, const char* name, int score)
     return 0;
 }
 
-static int Lock(const char* path, int milliseconds)
+static int Lock(const char* path, const char* flag)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(path, &db) != SQLITE_OK)
@@ -116,7 +121,7 @@ static int Lock(const char* path, int milliseconds)
     }
     std::printf("locked\n");
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    WaitForFlag(flag, 300);
     const int result = sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     std::printf("released\n");
@@ -135,6 +140,6 @@ int main(int argc, char* argv[])
     if (command == "game" && argc == 5)
         return Game(argv[2], argv[3], std::atoi(argv[4]));
     if (command == "lock" && argc == 4)
-        return Lock(argv[2], std::atoi(argv[3]));
+        return Lock(argv[2], argv[3]);
     return Usage();
 }
