@@ -111,7 +111,7 @@ void CLearnerModel::Retrieved(int a, int b, double now, long apples)
     fact.learntAt = now;
 }
 
-void CLearnerModel::Studied(int a, int b, double now, long apples)
+void CLearnerModel::Learnt(int a, int b, double now, long apples, double keeps)
 {
     Fact& fact = facts[Index(a, b)];
     if (model == MODEL_EXPOSURE)
@@ -119,22 +119,20 @@ void CLearnerModel::Studied(int a, int b, double now, long apples)
         Exposed(fact, apples);
         return;
     }
-    // Not recalled, then worked out: learnt anew, at what the lapse left.
-    fact.stability = std::max(FIRST_STABILITY, fact.stability * LAPSE_KEEPS);
+    fact.stability = std::max(FIRST_STABILITY, fact.stability * keeps);
     fact.learntAt = now;
+}
+
+void CLearnerModel::Studied(int a, int b, double now, long apples)
+{
+    // Not recalled, then worked out: learnt anew, at what the lapse left.
+    Learnt(a, b, now, apples, LAPSE_KEEPS);
 }
 
 void CLearnerModel::Shown(int a, int b, double now, long apples)
 {
-    Fact& fact = facts[Index(a, b)];
-    if (model == MODEL_EXPOSURE)
-    {
-        Exposed(fact, apples);
-        return;
-    }
     // Read on the screen: seen anew, nothing of it lost.
-    fact.stability = std::max(FIRST_STABILITY, fact.stability);
-    fact.learntAt = now;
+    Learnt(a, b, now, apples, 1.0);
 }
 
 void CLearnerModel::Confused(int a, int b, double now, long apples)

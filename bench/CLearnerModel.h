@@ -74,6 +74,9 @@ private:
     double Retrievability(const Fact& fact, double now) const;
     double Chance(const Fact& fact, long apples) const;
     void Exposed(Fact& fact, long apples);
+    // A fact learnt anew from a study: a forgotten memory keeps keeps of
+    // its stability, at least FIRST_STABILITY.
+    void Learnt(int a, int b, double now, long apples, double keeps);
 
     Model model;
     CPracticeRandom random;

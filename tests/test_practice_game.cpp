@@ -125,21 +125,10 @@ TEST(PracticeRun, TheRecordDecidesTheTasksOnlyInPracticeMode)
     EXPECT_EQ(5, CountOf(beginnerTasks, easiest)) << testing::PrintToString(beginnerTasks);
 }
 
-// Queues a key as SDL delivers it.
-void Press(SDL_Scancode key)
-{
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.scancode = key;
-    SDL_PushEvent(&event);
-}
-
+// The keys of a number's digits and Space, as SDL delivers them.
 void PressDigits(int number)
 {
-    const std::string digits = std::to_string(number);
-    for (char c : digits)
-        Press(c == '0' ? SDL_SCANCODE_0 : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1')));
-    Press(SDL_SCANCODE_SPACE);
+    PlayFixture::PushDigits(std::to_string(number) + " ");
 }
 
 class PracticeGame : public PlayFixture
