@@ -152,13 +152,19 @@ void States(const std::string& database, std::vector<FactState>& states, double 
 {
     std::vector<RecordedOutcome> rows;
     ReadRecord(database, rows);
-    std::vector<std::vector<DatedOutcome>> facts(100);
+    std::vector<std::vector<TaskOutcome>> facts(100);
+    std::vector<std::vector<long long>> started(100);
     for (const RecordedOutcome& row : rows)
-        if (row.task.op == 'x' && row.task.lhs <= 10 && row.task.rhs <= 10)
-            facts[(row.task.lhs - 1) * 10 + row.task.rhs - 1].push_back(DatedOutcome{row.task, row.gameStarted});
+    {
+        if (row.task.op != 'x' || row.task.lhs > 10 || row.task.rhs > 10)
+            continue;
+        const int i = (row.task.lhs - 1) * 10 + row.task.rhs - 1;
+        facts[i].push_back(row.task);
+        started[i].push_back(row.gameStarted);
+    }
     states.assign(100, FACT_UNSEEN);
     for (int i = 0; i < 100; ++i)
-        states[i] = ComputeFactState(facts[i], static_cast<long long>(now));
+        states[i] = ComputeFactState(facts[i], started[i], static_cast<long long>(now));
 }
 
 // One five-minute session. firstGame, when given, gets the facts of the

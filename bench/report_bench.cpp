@@ -2,10 +2,11 @@
 // ombrelux_report_bench [--quick] [--class SERVICE]: how long the Lernstand
 // report takes for a whole class over a school year. It writes a made-up
 // record of 30 children and 50,000 outcomes into a temporary folder, then
-// times each step of making the page (reading, judging the facts, building
-// the HTML, writing the file) in this process, and the real ombrelux-report
-// beside this program from start to end. Every figure is the median of
-// several runs; nothing is judged.
+// times each step of making the page (reading, judging the facts, the class
+// part and the weekly progress, building the HTML, writing the file) and the
+// worksheets of the class in this process, and the real ombrelux-report
+// beside this program from start to end, for the page and for the
+// worksheets. Every figure is the median of several runs; nothing is judged.
 //
 // With --class SERVICE (a libpq service naming an empty class database made
 // with class-server.sql, never a school's real one) the same school year is
@@ -33,7 +34,9 @@
 #include "report/CReportCommand.h"
 #include "scores/CClassOutbox.h"
 #include "scores/CDBConnection.h"
+#include "report/CClassOverview.h"
 #include "report/CReportPage.h"
+#include "report/CWeeklyProgress.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/CSampleRecord.h"
 
@@ -168,6 +171,32 @@ long long SendAll(const std::vector<std::string>& files, const std::string& conn
     return games;
 }
 
+// Runs ombrelux-report beside this program with arguments and adds the
+// clock time from its start to its end to times.
+void RunReport(Times& times, const std::vector<std::string>& arguments)
+{
+    const std::string exe = OwnFolder() + "/ombrelux-report";
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const long long started = ClockNs(CLOCK_MONOTONIC);
+    pid_t child = 0;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0 ||
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) != 0)
+        Fail("cannot prepare the start of " + exe);
+    const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        Fail("cannot start " + exe + ": " + std::strerror(spawned));
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(exe + " failed");
+    times.wallMs.push_back((ClockNs(CLOCK_MONOTONIC) - started) / 1e6);
+    times.cpuMs.push_back(0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,13 +223,14 @@ int main(int argc, char** argv)
     const std::string folder = folderTemplate;
     const std::string db = folder + "/scores.db";
     const std::string page = folder + "/lernstand.html";
+    const std::string sheetsPage = folder + "/arbeitsblaetter.html";
 
     CSampleRecord sample; // 30 children, 50,000 outcomes, 190 school days
     std::string error;
     if (!sample.Write(db, error))
         Fail(error);
 
-    Times read, judge, build, write, whole, program;
+    Times read, judge, classPart, build, write, whole, program, worksheets, worksheetsProgram;
     std::size_t pageBytes = 0;
     std::size_t rowsRead = 0;
     for (int run = 0; run < runs; ++run)
@@ -223,6 +253,13 @@ int main(int argc, char** argv)
         });
         rowsRead = rows.size();
         Measure(judge, [&] { children = GroupByChild(rows, std::time(nullptr)); });
+        // What the class part counts (the page's build below does it again).
+        Measure(classPart, [&] {
+            const CClassOverview overview(children);
+            const CWeeklyProgress weekly(children);
+            if (overview.Children() != children.size() || weekly.Weeks().empty())
+                Fail("no class to count");
+        });
         Measure(build, [&] { html = CReportPage(std::time(nullptr), db).Build(children); });
         Measure(write, [&] {
             if (!CReportCommand::WritePage(page, html, error))
@@ -237,27 +274,17 @@ int main(int argc, char** argv)
                 Fail(error);
         });
 
+        // The worksheets of the whole class, from the children read.
+        Measure(worksheets, [&] {
+            const std::string sheets = CReportCommand::BuildWorksheets(children, "", std::time(nullptr), false);
+            if (!CReportCommand::WritePage(sheetsPage, sheets, error))
+                Fail(error);
+        });
+
         // The real program, from its start to its end (only the clock: its
         // processor time is not this process's).
-        const std::string exe = OwnFolder() + "/ombrelux-report";
-        std::vector<char*> arguments = {const_cast<char*>(exe.c_str()), const_cast<char*>("--database"),
-                                        const_cast<char*>(db.c_str()), const_cast<char*>("--output"),
-                                        const_cast<char*>(page.c_str()), nullptr};
-        const long long started = ClockNs(CLOCK_MONOTONIC);
-        pid_t child = 0;
-        posix_spawn_file_actions_t actions;
-        if (posix_spawn_file_actions_init(&actions) != 0 ||
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) != 0)
-            Fail("cannot prepare the start of " + exe);
-        const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, arguments.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            Fail("cannot start " + exe + ": " + std::strerror(spawned));
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            Fail(exe + " failed");
-        program.wallMs.push_back((ClockNs(CLOCK_MONOTONIC) - started) / 1e6);
-        program.cpuMs.push_back(0.0);
+        RunReport(program, {"--database", db, "--output", page});
+        RunReport(worksheetsProgram, {"--database", db, "--arbeitsblaetter", sheetsPage});
     }
 
     std::printf("Lernstand report: %d children, %zu outcomes over %d school days\n", sample.children, rowsRead,
@@ -271,40 +298,56 @@ int main(int argc, char** argv)
     } lines[] = {
         {"read the record (read-only)", &read},
         {"judge every fact", &judge},
-        {"build the page", &build},
+        {"class part and weekly progress", &classPart},
+        {"build the page (all of it)", &build},
         {"write the file", &write},
         {"whole page, in process", &whole},
+        {"worksheets of the class", &worksheets},
     };
     for (const auto& line : lines)
         std::printf("%-34s %9.1f %9.1f\n", line.name, Median(line.times->cpuMs), Median(line.times->wallMs));
     std::printf("%-34s %9s %9.1f\n", "ombrelux-report, own process", "-", Median(program.wallMs));
+    std::printf("%-34s %9s %9.1f\n", "  --arbeitsblaetter, own process", "-", Median(worksheetsProgram.wallMs));
 
     if (!classService.empty())
     {
         const std::string conninfo = "service=" + classService;
         std::vector<std::string> files;
-        Times split, send, classPage;
+        Times split, send, classPage, classSheets;
         Measure(split, [&] { files = SplitByChild(db, folder); });
         long long games = 0;
         Measure(send, [&] { games = SendAll(files, conninfo); });
+        // The class from the server plus the first file's unsent games, as
+        // the report reads it.
+        const auto readClass = [&] {
+            CLearningRecordReader reader;
+            if (reader.Open(files.front()) != CLearningRecordReader::READ_OK)
+                Fail(reader.error);
+            CClassOutbox outbox(reader.Connection());
+            std::vector<RecordedOutcome> rows;
+            std::map<std::string, std::vector<int>> best;
+            if (!CClassRecord::ReadClass(outbox, "", 5, rows, best, error, conninfo))
+                Fail("class server: " + error);
+            std::vector<ChildRecord> children = GroupByChild(rows, std::time(nullptr));
+            for (ChildRecord& child : children)
+                child.bestScores = best[child.name];
+            return children;
+        };
         std::size_t classChildren = 0;
         for (int run = 0; run < runs; ++run)
         {
             Measure(classPage, [&] {
-                CLearningRecordReader reader;
-                if (reader.Open(files.front()) != CLearningRecordReader::READ_OK)
-                    Fail(reader.error);
-                CClassOutbox outbox(reader.Connection());
-                std::vector<RecordedOutcome> rows;
-                std::map<std::string, std::vector<int>> best;
-                if (!CClassRecord::ReadClass(outbox, "", 5, rows, best, error, conninfo))
-                    Fail("class server: " + error);
-                std::vector<ChildRecord> children = GroupByChild(rows, std::time(nullptr));
-                for (ChildRecord& child : children)
-                    child.bestScores = best[child.name];
+                const std::vector<ChildRecord> children = readClass();
                 classChildren = children.size();
                 const std::string html = CReportPage(std::time(nullptr), files.front()).Build(children);
                 if (!CReportCommand::WritePage(page, html, error))
+                    Fail(error);
+            });
+            // The worksheets of the class from the server.
+            Measure(classSheets, [&] {
+                const std::string sheets =
+                    CReportCommand::BuildWorksheets(readClass(), "", std::time(nullptr), false);
+                if (!CReportCommand::WritePage(sheetsPage, sheets, error))
                     Fail(error);
             });
         }
@@ -315,11 +358,14 @@ int main(int argc, char** argv)
         std::printf("%-34s %9.1f %9.1f\n", "send all 30 files to the server", Median(send.cpuMs), Median(send.wallMs));
         std::printf("%-34s %9.1f %9.1f  (%zu children, median of %d)\n", "class page from the server",
                     Median(classPage.cpuMs), Median(classPage.wallMs), classChildren, runs);
+        std::printf("%-34s %9.1f %9.1f  (median of %d)\n", "worksheets from the server", Median(classSheets.cpuMs),
+                    Median(classSheets.wallMs), runs);
         for (const std::string& file : files)
             std::remove(file.c_str());
     }
 
     std::remove(page.c_str());
+    std::remove(sheetsPage.c_str());
     std::remove(db.c_str());
     rmdir(folder.c_str());
     return 0;

@@ -29,6 +29,8 @@
 #   <datadir>/metainfo/org.ombrelux.Ombrelux.metainfo.xml
 #   <datadir>/icons/hicolor/64x64/apps/ombrelux.png
 #   <mandir>/man6/ombrelux.6     the manual page (German)
+#   <localedir>/<lang>/LC_MESSAGES/ombrelux-report.mo
+#                                the report's catalogues (po/CMakeLists.txt)
 #   <datadir>/ombrelux/class-server.sql
 #                                the class server's tables, for a school's admin
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
@@ -104,8 +106,36 @@ install(FILES ${OMBRELUX_DIST_OUT}/ombrelux.6 DESTINATION ${CMAKE_INSTALL_MANDIR
 # --- the class server's tables (run by a school's admin with psql) -------------
 install(FILES ${OMBRELUX_DIST_DIR}/class-server.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/ombrelux)
 
+# --- menu entries and metainfo in every language of po/desktop/LINGUAS --------------
+# msgfmt merges the translations of po/desktop into a copy of each template,
+# the Debian way (gettext's --desktop and --xml modes): Name[tr]=..., and
+# <summary xml:lang="tr">... The copies are made while building; the
+# launchers' install scripts fill in the paths.
+find_program(OMBRELUX_MSGFMT msgfmt)
+if(NOT OMBRELUX_MSGFMT)
+  message(FATAL_ERROR "msgfmt is missing: the menu entries need the Debian package gettext")
+endif()
+set(OMBRELUX_DESKTOP_PO ${CMAKE_SOURCE_DIR}/po/desktop)
+file(GLOB OMBRELUX_DESKTOP_PO_FILES CONFIGURE_DEPENDS ${OMBRELUX_DESKTOP_PO}/*.po)
+set(OMBRELUX_TRANSLATED_DIST)
+# ombrelux_translate(MODE TEMPLATE OUTPUT): MODE is --desktop or --xml.
+function(ombrelux_translate mode template output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${OMBRELUX_MSGFMT} ${mode} --template=${template} -d ${OMBRELUX_DESKTOP_PO} -o ${output}
+    DEPENDS ${template} ${OMBRELUX_DESKTOP_PO_FILES} ${OMBRELUX_DESKTOP_PO}/LINGUAS
+    COMMENT "Translating ${output}"
+    VERBATIM)
+  set(OMBRELUX_TRANSLATED_DIST ${OMBRELUX_TRANSLATED_DIST} ${output} PARENT_SCOPE)
+endfunction()
+foreach(entry ombrelux ombrelux-ueben ombrelux-report)
+  ombrelux_translate(--desktop ${OMBRELUX_DIST_DIR}/${entry}.desktop.in ${OMBRELUX_DIST_OUT}/${entry}.desktop.in)
+endforeach()
+# msgfmt finds the metainfo's rules by the file's name (*.metainfo.xml).
 configure_file(${OMBRELUX_DIST_DIR}/ombrelux.metainfo.xml.in
-  ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml @ONLY)
+  ${OMBRELUX_DIST_OUT}/template/${OMBRELUX_APP_ID}.metainfo.xml @ONLY)
+ombrelux_translate(--xml ${OMBRELUX_DIST_OUT}/template/${OMBRELUX_APP_ID}.metainfo.xml
+  ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml)
+add_custom_target(ombrelux_translated_dist ALL DEPENDS ${OMBRELUX_TRANSLATED_DIST})
 install(FILES ${OMBRELUX_DIST_OUT}/${OMBRELUX_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -130,9 +160,9 @@ set(OMBRELUX_SHAREDIR \"${OMBRELUX_INSTALL_SHAREDIR_USED}\")
 include(\"${OMBRELUX_DIST_DIR}/install-launcher.cmake\")
 ")
 endfunction()
-ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_DIR}/ombrelux.desktop.in ${OMBRELUX_APP_ID})
+ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_OUT}/ombrelux.desktop.in ${OMBRELUX_APP_ID})
 # The practice mode's menu entry: the same launcher, with --ueben.
-ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_DIR}/ombrelux-ueben.desktop.in ${OMBRELUX_APP_ID}Ueben)
+ombrelux_install_launcher(ombrelux ${OMBRELUX_DIST_OUT}/ombrelux-ueben.desktop.in ${OMBRELUX_APP_ID}Ueben)
 
 # --- the shared score folder -----------------------------------------------------
 if(OMBRELUX_INSTALL_SCORE_FOLDER)

@@ -8,7 +8,10 @@
 #   <mandir>/man6/ombrelux-report.6  its manual page, in German
 #   <datadir>/applications/org.ombrelux.OmbreluxReport.desktop
 #                                 the menu entry "Ombrelux Lernstand" (Education),
-#                                 with the game's icon
+#                                 with the game's icon, in every language of
+#                                 po/desktop (translated by cmake/Install.cmake)
+#   <localedir>/<lang>/LC_MESSAGES/ombrelux-report.mo
+#                                 the catalogues (po/CMakeLists.txt)
 #
 # The desktop entry is written while installing, so that a prefix given to
 # "cmake --install --prefix" ends up in its Exec= line. DESTDIR is honoured.
@@ -37,6 +40,7 @@ install(CODE "
 set(OMBRELUX_DIST_DIR \"${CMAKE_SOURCE_DIR}/dist\")
 set(OMBRELUX_DIST_OUT \"${CMAKE_BINARY_DIR}/dist/install\")
 set(OMBRELUX_REPORT_ID \"${OMBRELUX_REPORT_ID}\")
+set(OMBRELUX_REPORT_DESKTOP_IN \"${CMAKE_BINARY_DIR}/dist/ombrelux-report.desktop.in\")
 set(OMBRELUX_BINDIR \"${OMBRELUX_INSTALL_BINDIR}\")
 set(OMBRELUX_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
 include(\"${CMAKE_SOURCE_DIR}/dist/install-report-entry.cmake\")

@@ -4,6 +4,7 @@
 # it. file(INSTALL) adds DESTDIR and lists the file in the install manifest.
 #
 # Expects OMBRELUX_DIST_DIR, OMBRELUX_DIST_OUT, OMBRELUX_REPORT_ID,
+# OMBRELUX_REPORT_DESKTOP_IN (the entry's template, translated),
 # OMBRELUX_BINDIR and OMBRELUX_DATADIR (relative to the prefix or absolute).
 
 foreach(kind BINDIR DATADIR)
@@ -18,7 +19,7 @@ endforeach()
 # so there is no Path=.
 include("${CMAKE_CURRENT_LIST_DIR}/desktop-exec.cmake")
 desktop_exec(OMBRELUX_REPORT_EXEC "${full_BINDIR}/ombrelux-report")
-configure_file("${OMBRELUX_DIST_DIR}/ombrelux-report.desktop.in"
+configure_file("${OMBRELUX_REPORT_DESKTOP_IN}"
   "${OMBRELUX_DIST_OUT}/${OMBRELUX_REPORT_ID}.desktop" @ONLY)
 
 file(INSTALL DESTINATION "${full_DATADIR}/applications" TYPE FILE

@@ -3,6 +3,7 @@
 
 #include "learning/CalendarDay.h"
 #include "learning/FactTrace.h"
+#include "platform/Translate.h"
 
 bool IsQuickAnswer(const TaskOutcome& outcome)
 {
@@ -13,27 +14,29 @@ bool IsQuickAnswer(const TaskOutcome& outcome)
     return outcome.seconds >= 0.0f && outcome.seconds <= QUICK_SECONDS;
 }
 
-FactState ComputeFactState(const std::vector<DatedOutcome>& history, long long now)
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const std::vector<long long>& started,
+                           long long now)
 {
-    return FactTraceOf(history).State(CalendarDay(now));
+    return FactTraceOf(history, started).State(CalendarDay(now));
 }
 
+// The words are marked for the report's catalogues, which translate them.
 const char* FactStateLabel(FactState state)
 {
     switch (state)
     {
     case FACT_PRACTICE:
-        return "üben";
+        return N_("üben");
     case FACT_LEARNING:
-        return "wird gelernt";
+        return N_("wird gelernt");
     case FACT_MASTERED:
-        return "sicher";
+        return N_("sicher");
     case FACT_DUE:
-        return "wiederholen";
+        return N_("wiederholen");
     case FACT_UNSEEN:
         break;
     }
-    return "noch nicht gesehen";
+    return N_("noch nicht gesehen");
 }
 
 const char* FactStateKey(FactState state)

@@ -53,14 +53,6 @@ constexpr int REVIEW_INTERVAL_DAYS[REVIEW_STAGES] = {1, 3, 7, 14, 30};
 // are never quick.
 bool IsQuickAnswer(const TaskOutcome& outcome);
 
-// One apple of a fact and the calendar time of its game's start (Unix
-// seconds): all apples of one game count for the day that game started.
-struct DatedOutcome
-{
-    TaskOutcome task;
-    long long when = 0;
-};
-
 // The rules, in this order (answers that struck apples of two or more facts
 // at once are no evidence either way and are passed over):
 //   unseen    no apple carried the fact;
@@ -75,11 +67,14 @@ struct DatedOutcome
 //   learning  everything else (answered, but too few times in a row, too
 //             slowly, or all on one day; also a fact whose every apple was
 //             struck together with another fact).
-// now is the calendar time judged at (Unix seconds): the report's time, or
-// the end of a past week to see the states as they stood then, with the
-// history up to that moment. FactTrace keeps what the rules need of one fact
-// and applies them; this function folds a whole history into one.
-FactState ComputeFactState(const std::vector<DatedOutcome>& history, long long now);
+// started holds, for each apple of history, when its game started (Unix
+// seconds): all apples of one game count for the calendar day it started.
+// now is the calendar time judged at: the report's time, or the end of a
+// past week to see the states as they stood then, with the history up to
+// that moment. FactTrace keeps what the rules need of one fact and applies
+// them; this function folds a whole history into one.
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const std::vector<long long>& started,
+                           long long now);
 
 // The German word for a state as the page shows it, and the attribute value
 // ("unseen", "practice", "learning", "mastered", "due").

@@ -102,22 +102,23 @@ int FactTrace::DaysPastDue(int today) const
     return today - lastDay - 1;
 }
 
-FactTrace FactTraceOf(const std::vector<DatedOutcome>& history)
+FactTrace FactTraceOf(const std::vector<TaskOutcome>& history, const std::vector<long long>& started)
 {
     FactTrace trace;
     // The apples of one game share its start: one conversion per game.
     long long lastWhen = 0;
     int day = 0;
     bool known = false;
-    for (const DatedOutcome& outcome : history)
+    for (std::size_t i = 0; i < history.size(); ++i)
     {
-        if (!known || outcome.when != lastWhen)
+        const long long when = i < started.size() ? started[i] : 0;
+        if (!known || when != lastWhen)
         {
-            lastWhen = outcome.when;
-            day = CalendarDay(outcome.when);
+            lastWhen = when;
+            day = CalendarDay(when);
             known = true;
         }
-        trace.Add(outcome.task, day);
+        trace.Add(history[i], day);
     }
     return trace;
 }

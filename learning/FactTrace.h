@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "learning/FactState.h"
+#include "scores/TaskOutcome.h"
 
 // What the rules of learning need to remember of one fact: the latest
 // RECENT_OUTCOMES apples that carried it, each as two bits (missed, answered
@@ -59,6 +60,6 @@ private:
     bool MissedLately() const;
 };
 
-// A whole history, oldest first, folded into one trace (each apple for the
-// calendar day of its game).
-FactTrace FactTraceOf(const std::vector<DatedOutcome>& history);
+// A whole history, oldest first, folded into one trace; started gives for
+// each apple when its game started (an apple without one: 1 January 1970).
+FactTrace FactTraceOf(const std::vector<TaskOutcome>& history, const std::vector<long long>& started);

@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "platform/CPlatform.h"
+#include "platform/Translate.h"
+#include "report/CReportLanguage.h"
 #include "report/CReportPage.h"
+#include "report/CWorksheets.h"
 #include "classroom/CClassRecord.h"
 #include "classroom/CClassService.h"
 #include "scores/CClassOutbox.h"
@@ -28,7 +31,7 @@
 extern char** environ;
 
 static const char* const OUT_OF_MEMORY =
-    "Zu wenig Speicher für den Lernstand: die Datenbank ist zu groß für diesen Rechner.";
+    N_("Zu wenig Speicher für den Lernstand: die Datenbank ist zu groß für diesen Rechner.");
 
 // Messages carry text out of the database and the system; the terminal
 // gets them as plain text.
@@ -37,9 +40,10 @@ static void PrintError(const std::string& message)
     std::fprintf(stderr, "%s\n", PlainTerminalText(message).c_str());
 }
 
-const char* const CReportCommand::HELP =
+const char* const CReportCommand::HELP = N_(
     "Aufruf: ombrelux-report [--output DATEI] [--name NAME] [--database DATEI]\n"
-    "                        [--csv DATEI] [--local]\n"
+    "                        [--csv DATEI] [--local] [--sprache CODE]\n"
+    "                        [--arbeitsblaetter DATEI [--loesungen]]\n"
     "\n"
     "Schreibt den Lernstand aus Ombrelux als Webseite: für jedes Kind, welche\n"
     "Aufgaben des Einmaleins es sicher kann, welche es noch lernt und welche es\n"
@@ -57,10 +61,26 @@ const char* const CReportCommand::HELP =
     "                    eine Zeile je Kind und Aufgabe\n"
     "  --local           nur die Datenbank dieses Rechners, auch wenn ein\n"
     "                    Klassenserver eingerichtet ist\n"
+    "  --arbeitsblaetter DATEI\n"
+    "                    zusätzlich Arbeitsblätter zum Drucken: für jedes Kind\n"
+    "                    20 Aufgaben, die es üben sollte, danach die Lösungen\n"
+    "  --loesungen       die Lösungen auf den Arbeitsblättern neben jeder Aufgabe\n"
+    "  --sprache CODE    Seite, Arbeitsblätter, Tabelle und Meldungen auf\n"
+    "                    de (Deutsch), en (Englisch), tr (Türkisch), ru (Russisch),\n"
+    "                    uk (Ukrainisch), pl (Polnisch) oder ar (Arabisch);\n"
+    "                    ohne Angabe wie LANGUAGE, LC_ALL, LC_MESSAGES und LANG\n"
     "  --help            diese Hilfe\n"
     "\n"
+    "Ohne --output schreiben --csv und --arbeitsblaetter nur ihre Datei.\n"
+    "\n"
     "Rückgabewert: 0 geschrieben, 1 Datenbank nicht lesbar, Seite nicht\n"
-    "schreibbar oder Browser nicht zu starten, 2 falsche Angaben.\n";
+    "schreibbar oder Browser nicht zu starten, 2 falsche Angaben.\n");
+
+// Always German: the reader asked for a language the report does not know.
+static std::string UnknownLanguage(const std::string& code)
+{
+    return "Unbekannte Sprache: " + code + ". Der Lernstand spricht " + CReportLanguage::LanguageList() + ".";
+}
 
 bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& options, std::string& error)
 {
@@ -75,6 +95,11 @@ bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& 
         if (argument == "--local")
         {
             options.local = true;
+            continue;
+        }
+        if (argument == "--loesungen")
+        {
+            options.answers = true;
             continue;
         }
 
@@ -97,29 +122,70 @@ bool CReportCommand::ParseArguments(int argc, const char* const* argv, Options& 
             target = &options.database;
         else if (key == "--csv")
             target = &options.csv;
+        else if (key == "--arbeitsblaetter")
+            target = &options.worksheets;
+        else if (key == "--sprache")
+            target = &options.language;
         if (target == nullptr)
         {
-            error = "Unbekannte Angabe: " + argument + " (ombrelux-report --help erklärt die Angaben)";
+            error = FormatText(Tr("Unbekannte Angabe: %s (ombrelux-report --help erklärt die Angaben)"), {argument});
             return false;
         }
-        if (!hasValue)
+        if (!hasValue && i + 1 < argc)
         {
-            if (i + 1 >= argc)
-            {
-                error = "Nach " + key + " fehlt " + (key == "--name" ? "der Name." : "der Dateiname.");
-                return false;
-            }
             value = argv[++i];
+            hasValue = true;
         }
-        if (value.empty())
+        if (!hasValue || value.empty())
         {
-            error = "Nach " + key + " fehlt " + (key == "--name" ? "der Name." : "der Dateiname.");
+            const char* missing = key == "--name"      ? N_("Nach %s fehlt der Name.")
+                                  : key == "--sprache" ? N_("Nach %s fehlt die Sprache.")
+                                                       : N_("Nach %s fehlt der Dateiname.");
+            error = FormatText(Tr(missing), {key});
             return false;
         }
         *target = value;
     }
+    if (options.answers && options.worksheets.empty())
+    {
+        error = Tr("--loesungen gehört zu --arbeitsblaetter DATEI.");
+        return false;
+    }
+    if (!options.language.empty() && CReportLanguage::Find(options.language) == nullptr)
+    {
+        error = UnknownLanguage(options.language);
+        return false;
+    }
     if (!options.name.empty())
         options.name = SanitizeName(options.name);
+    return true;
+}
+
+bool CReportCommand::SelectLanguage(int argc, const char* const* argv, std::string& error, std::string& warning)
+{
+    // Looked for before the other arguments, so that their messages are in
+    // the language asked for.
+    std::string asked;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--sprache" && i + 1 < argc)
+            asked = argv[++i];
+        else if (argument.compare(0, 10, "--sprache=") == 0)
+            asked = argument.substr(10);
+        else if (argument == "--output" || argument == "--name" || argument == "--database" || argument == "--csv" ||
+                 argument == "--arbeitsblaetter")
+            ++i; // its value, which may well be "--sprache"
+    }
+    const char* (*environment)(const char*) = [](const char* variable) -> const char* {
+        return std::getenv(variable);
+    };
+    const std::string code = asked.empty() ? CReportLanguage::FromEnvironment(environment) : asked;
+    if (!CReportLanguage::Select(code, CReportLanguage::LocaleFolder(), warning))
+    {
+        error = UnknownLanguage(code);
+        return false;
+    }
     return true;
 }
 
@@ -156,7 +222,7 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
     {
         html.clear();
         html.shrink_to_fit();
-        error = OUT_OF_MEMORY;
+        error = Tr(OUT_OF_MEMORY);
         return STATUS_FAILED;
     }
 }
@@ -250,9 +316,24 @@ static std::string CsvField(const std::string& text)
     return field + "\"";
 }
 
+// A column name: as it is when it needs no quotes, so that the German
+// (and English) header stays the plain one it always was.
+static std::string CsvHeader(const std::string& column)
+{
+    return column.find_first_of(",\"\r\n") == std::string::npos ? column : CsvField(column);
+}
+
 std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
 {
-    std::string csv = "name,task,state,apples,struck,missed,latest seconds\r\n";
+    // TRANSLATORS: the table's column names; the states in it stay the
+    // English keys (practice, learning, mastered, due) in every language.
+    const char* const columns[] = {TrP("CSV", "name"),   TrP("CSV", "task"),   TrP("CSV", "state"),
+                                   TrP("CSV", "apples"), TrP("CSV", "struck"), TrP("CSV", "missed"),
+                                   TrP("CSV", "latest seconds")};
+    std::string csv;
+    for (const char* column : columns)
+        csv += (csv.empty() ? "" : ",") + CsvHeader(column);
+    csv += "\r\n";
     for (const ChildRecord& child : children)
     {
         for (const auto& entry : child.facts)
@@ -262,10 +343,10 @@ std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
                 continue;
             std::string latest;
             for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
-                if (it->task.kind == OUTCOME_ANSWERED && it->task.seconds >= 0.0f)
+                if (it->kind == OUTCOME_ANSWERED && it->seconds >= 0.0f)
                 {
                     char seconds[32];
-                    std::snprintf(seconds, sizeof(seconds), "%.1f", static_cast<double>(it->task.seconds));
+                    std::snprintf(seconds, sizeof(seconds), "%.1f", static_cast<double>(it->seconds));
                     latest = seconds;
                     break;
                 }
@@ -278,12 +359,25 @@ std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
     return csv;
 }
 
+std::string CReportCommand::BuildWorksheets(const std::vector<ChildRecord>& children, const std::string& name,
+                                            std::time_t now, bool answersBeside)
+{
+    std::vector<CWorksheets::Sheet> sheets;
+    for (const ChildRecord& child : children)
+        sheets.push_back({child.name, CWorksheets::ChooseTasks(&child, child.name)});
+    // A child asked for by name who never played, or a record without
+    // anybody: one sheet from the easy tables.
+    if (sheets.empty())
+        sheets.push_back({name, CWorksheets::ChooseTasks(nullptr, name)});
+    return CWorksheets::Build(sheets, now, answersBeside);
+}
+
 bool CReportCommand::WritePage(const std::string& path, const std::string& html, std::string& error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
     {
-        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(errno);
+        error = FormatText(Tr("Kann die Seite %1$s nicht schreiben: %2$s"), {path, std::strerror(errno)});
         return false;
     }
     const bool written = std::fwrite(html.data(), 1, html.size(), file) == html.size();
@@ -291,7 +385,8 @@ bool CReportCommand::WritePage(const std::string& path, const std::string& html,
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
     {
-        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(written ? errno : writeError);
+        error = FormatText(Tr("Kann die Seite %1$s nicht schreiben: %2$s"),
+                           {path, std::strerror(written ? errno : writeError)});
         return false;
     }
     return true;
@@ -312,7 +407,7 @@ bool CReportCommand::ReplacePage(const std::string& path, const std::string& htm
     }
     if (file < 0)
     {
-        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(errno);
+        error = FormatText(Tr("Kann die Seite %1$s nicht schreiben: %2$s"), {path, std::strerror(errno)});
         return false;
     }
     std::size_t written = 0;
@@ -329,14 +424,14 @@ bool CReportCommand::ReplacePage(const std::string& path, const std::string& htm
     const bool closed = close(file) == 0;
     if (written != html.size() || !closed)
     {
-        error = "Kann die Seite " + path + " nicht schreiben: " +
-                std::strerror(written != html.size() ? writeError : errno);
+        error = FormatText(Tr("Kann die Seite %1$s nicht schreiben: %2$s"),
+                           {path, std::strerror(written != html.size() ? writeError : errno)});
         unlink(temporary.c_str());
         return false;
     }
     if (rename(temporary.c_str(), path.c_str()) != 0)
     {
-        error = "Kann die Seite " + path + " nicht schreiben: " + std::strerror(errno);
+        error = FormatText(Tr("Kann die Seite %1$s nicht schreiben: %2$s"), {path, std::strerror(errno)});
         unlink(temporary.c_str());
         return false;
     }
@@ -348,7 +443,7 @@ static bool MakeFolder(const std::string& folder, std::string& error)
 {
     if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
         return true;
-    error = "Kann den Ordner " + folder + " nicht anlegen: " + std::strerror(errno);
+    error = FormatText(Tr("Kann den Ordner %1$s nicht anlegen: %2$s"), {folder, std::strerror(errno)});
     return false;
 }
 
@@ -371,8 +466,8 @@ bool CReportCommand::CachePath(std::string& path, std::string& error)
         }
         if (home == nullptr || home[0] == '\0')
         {
-            error = "Kein Cache-Ordner: weder XDG_CACHE_HOME noch HOME ist gesetzt. "
-                    "Mit --output DATEI lässt sich die Seite woanders hinschreiben.";
+            error = Tr("Kein Cache-Ordner: weder XDG_CACHE_HOME noch HOME ist gesetzt. "
+                       "Mit --output DATEI lässt sich die Seite woanders hinschreiben.");
             return false;
         }
         cache = CPlatform::AppendPath(home, ".cache");
@@ -394,27 +489,36 @@ bool CReportCommand::CachePath(std::string& path, std::string& error)
 bool CReportCommand::OpenInBrowser(const std::string& path, std::string& error)
 {
     std::vector<char*> arguments = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+    // The browser keeps the desktop's own language: LANGUAGE as it was
+    // before the report chose one.
+    const std::string language = CReportLanguage::OriginalLanguageSetting();
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "LANGUAGE=", 9) != 0)
+            environment.push_back(*variable);
+    if (!language.empty())
+        environment.push_back(const_cast<char*>(language.c_str()));
+    environment.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, xdgOpen, nullptr, nullptr, arguments.data(), environ);
+    const int spawned = posix_spawn(&child, xdgOpen, nullptr, nullptr, arguments.data(), environment.data());
     if (spawned != 0)
     {
-        error = std::string("Kann xdg-open nicht starten: ") + std::strerror(spawned) +
-                ". Die Seite liegt in " + path;
+        error = FormatText(Tr("Kann xdg-open nicht starten: %1$s. Die Seite liegt in %2$s"),
+                           {std::strerror(spawned), path});
         return false;
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
         {
-            error = std::string("Kann nicht auf xdg-open warten: ") + std::strerror(errno) +
-                    ". Die Seite liegt in " + path;
+            error = FormatText(Tr("Kann nicht auf xdg-open warten: %1$s. Die Seite liegt in %2$s"),
+                               {std::strerror(errno), path});
             return false;
         }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
-        error = "xdg-open konnte die Seite nicht öffnen (Status " +
-                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) +
-                "). Die Seite liegt in " + path;
+        error = FormatText(Tr("xdg-open konnte die Seite nicht öffnen (Status %1$s). Die Seite liegt in %2$s"),
+                           {std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)), path});
         return false;
     }
     return true;
@@ -425,6 +529,14 @@ static int RunCommand(int argc, const char* const* argv)
 {
     CReportCommand::Options options;
     std::string error;
+    std::string warning;
+    if (!CReportCommand::SelectLanguage(argc, argv, error, warning))
+    {
+        PrintError(error);
+        return CReportCommand::STATUS_USAGE;
+    }
+    if (!warning.empty())
+        PrintError(warning);
     if (!CReportCommand::ParseArguments(argc, argv, options, error))
     {
         PrintError(error);
@@ -432,14 +544,14 @@ static int RunCommand(int argc, const char* const* argv)
     }
     if (options.help)
     {
-        std::fputs(CReportCommand::HELP, stdout);
+        std::fputs(Tr(CReportCommand::HELP), stdout);
         return CReportCommand::STATUS_OK;
     }
 
     const std::string database = options.database.empty() ? CReportCommand::DefaultDatabase() : options.database;
     if (database.empty())
     {
-        PrintError("Kein Datenordner des Spiels bekannt; --database DATEI nennt die Datenbank.");
+        PrintError(Tr("Kein Datenordner des Spiels bekannt; --database DATEI nennt die Datenbank."));
         return CReportCommand::STATUS_FAILED;
     }
 
@@ -457,7 +569,7 @@ static int RunCommand(int argc, const char* const* argv)
         return CReportCommand::STATUS_FAILED;
     }
     if (!classError.empty())
-        PrintError("Klassenserver nicht erreichbar, nur dieser Rechner: " + classError);
+        PrintError(FormatText(Tr("Klassenserver nicht erreichbar, nur dieser Rechner: %s"), {classError}));
     if (!options.csv.empty())
     {
         if (!CReportCommand::WritePage(options.csv, CReportCommand::BuildCsv(children), error))
@@ -465,13 +577,26 @@ static int RunCommand(int argc, const char* const* argv)
             PrintError(error);
             return CReportCommand::STATUS_FAILED;
         }
-        std::printf("Tabelle geschrieben: %s\n", PlainTerminalText(options.csv).c_str());
-        // The table alone: the page only when --output asks for it too.
-        if (options.output.empty())
-            return CReportCommand::STATUS_OK;
+        std::printf("%s\n",
+                    PlainTerminalText(FormatText(Tr("Tabelle geschrieben: %s"), {options.csv})).c_str());
     }
-    const std::string html =
-        CReportCommand::BuildPage(database, options.name, now, children, childrenLeftOut);
+    if (!options.worksheets.empty())
+    {
+        if (!CReportCommand::WritePage(options.worksheets,
+                                       CReportCommand::BuildWorksheets(children, options.name, now, options.answers),
+                                       error))
+        {
+            PrintError(error);
+            return CReportCommand::STATUS_FAILED;
+        }
+        std::printf("%s\n",
+                    PlainTerminalText(FormatText(Tr("Arbeitsblätter geschrieben: %s"), {options.worksheets})).c_str());
+    }
+    // The table and the worksheets alone: the page only when --output asks
+    // for it too.
+    if (options.output.empty() && (!options.csv.empty() || !options.worksheets.empty()))
+        return CReportCommand::STATUS_OK;
+    const std::string html = CReportCommand::BuildPage(database, options.name, now, children, childrenLeftOut);
 
     std::string path = options.output;
     if (path.empty() && !CReportCommand::CachePath(path, error))
@@ -488,7 +613,7 @@ static int RunCommand(int argc, const char* const* argv)
         PrintError(error);
         return CReportCommand::STATUS_FAILED;
     }
-    std::printf("Lernstand geschrieben: %s\n", PlainTerminalText(path).c_str());
+    std::printf("%s\n", PlainTerminalText(FormatText(Tr("Lernstand geschrieben: %s"), {path})).c_str());
     if (options.output.empty() && !CReportCommand::OpenInBrowser(path, error))
     {
         PrintError(error);
@@ -505,7 +630,7 @@ int CReportCommand::Run(int argc, const char* const* argv)
     }
     catch (const std::bad_alloc&)
     {
-        std::fprintf(stderr, "%s\n", OUT_OF_MEMORY);
+        std::fprintf(stderr, "%s\n", Tr(OUT_OF_MEMORY));
         return STATUS_FAILED;
     }
 }

@@ -9,7 +9,9 @@
 #include "report/ChildRecord.h"
 
 // The command ombrelux-report: reads the game's database, writes the
-// Lernstand page and, without --output, opens it in the desktop's browser.
+// Lernstand page and, without --output, opens it in the desktop's browser;
+// on request also the table for a spreadsheet and worksheets to print, in
+// German or one of the parents' languages (CReportLanguage).
 // In a school with a class server it reads the whole class from the server
 // plus this machine's games not sent yet; --local keeps to this machine.
 // Its steps are public so the tests and the benchmark run the same code as
@@ -32,10 +34,18 @@ public:
         std::string database; // empty: the game's own database
         std::string csv;      // not empty: also write the table for a spreadsheet
         bool local = false;   // this machine's file only, never the class server
+        std::string language;   // --sprache: empty for the environment's
+        std::string worksheets; // not empty: also write the worksheets
+        bool answers = false;   // the worksheets with the answers beside each task
     };
 
-    // False with a German sentence in error for an unknown or incomplete argument.
+    // False with a sentence in error for an unknown or incomplete argument.
     static bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
+
+    // The language the program speaks: --sprache CODE (the last one given),
+    // or the environment's. False with a German sentence naming the
+    // languages for a code the report does not speak.
+    static bool SelectLanguage(int argc, const char* const* argv, std::string& error, std::string& warning);
 
     // The database the game itself uses, below the machine-wide data folder.
     static std::string DefaultDatabase();
@@ -65,10 +75,16 @@ public:
                                  const std::vector<ChildRecord>& children, std::size_t childrenLeftOut = 0);
 
     // One row per child and fact that came on an apple: name, task (7x8,
-    // 56:7), state (unseen, practice, learning, mastered, due), apples,
-    // struck, missed, seconds of the latest struck apple; UTF-8 with a
-    // header line.
+    // 56:7), state (practice, learning, mastered, due), apples, struck,
+    // missed, seconds of the latest struck apple; UTF-8 with a header line
+    // in the chosen language.
     static std::string BuildCsv(const std::vector<ChildRecord>& children);
+
+    // The worksheets of children (of name alone when not empty: a child
+    // with no record gets a sheet from the easy tables, as does a page
+    // without any child), dated now.
+    static std::string BuildWorksheets(const std::vector<ChildRecord>& children, const std::string& name,
+                                       std::time_t now, bool answersBeside);
 
     // Writes html to path, replacing it. False with a German sentence in error.
     static bool WritePage(const std::string& path, const std::string& html, std::string& error);
@@ -89,6 +105,7 @@ public:
     // The whole program: status STATUS_OK, STATUS_FAILED or STATUS_USAGE.
     static int Run(int argc, const char* const* argv);
 
+    // The help in German; --help shows it in the chosen language.
     static const char* const HELP;
     // The browser starter: /usr/bin/xdg-open (the tests' own build of the
     // program points it at a stand-in).

@@ -30,8 +30,8 @@ FactState ChildRecord::StateOf(char op, int lhs, int rhs) const
 static float LatestSeconds(const FactRecord& fact)
 {
     for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
-        if (it->task.kind == OUTCOME_ANSWERED)
-            return it->task.ownSeconds >= 0.0f ? it->task.ownSeconds : it->task.seconds;
+        if (it->kind == OUTCOME_ANSWERED)
+            return it->ownSeconds >= 0.0f ? it->ownSeconds : it->seconds;
     return 1e9f;
 }
 
@@ -84,13 +84,13 @@ static void Finish(ChildRecord& child, long long now)
     {
         FactRecord& fact = entry.second;
         // ComputeFactState's rules, with the trace kept for the days past due.
-        const FactTrace trace = FactTraceOf(fact.history);
+        const FactTrace trace = FactTraceOf(fact.history, fact.started);
         fact.state = trace.State(today);
         fact.daysPastDue = fact.state == FACT_DUE ? trace.DaysPastDue(today) : 0;
         const std::size_t recent = std::min<std::size_t>(fact.history.size(), RECENT_OUTCOMES);
         for (std::size_t i = 0; i < fact.history.size(); ++i)
         {
-            const bool answered = fact.history[i].task.kind == OUTCOME_ANSWERED;
+            const bool answered = fact.history[i].kind == OUTCOME_ANSWERED;
             (answered ? fact.answered : fact.missed)++;
             if (i >= fact.history.size() - recent)
                 (answered ? fact.recentAnswered : fact.recentMissed)++;
@@ -160,7 +160,8 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, 
             fact.rhs = row.task.rhs;
             fact.result = row.task.result;
         }
-        fact.history.push_back(DatedOutcome{row.task, row.gameStarted});
+        fact.history.push_back(row.task);
+        fact.started.push_back(row.gameStarted);
     }
     if (!children.empty())
         Finish(children.back(), now);

@@ -19,7 +19,10 @@ struct FactRecord
     int lhs = 0;
     int rhs = 0;
     int result = 0;
-    std::vector<DatedOutcome> history;
+    std::vector<TaskOutcome> history;
+    // When the game of each apple of history started (Unix seconds): the
+    // same order, so the history up to a moment is a prefix of it.
+    std::vector<long long> started;
     FactState state = FACT_UNSEEN;
     // For a due fact, the calendar days since it became due (0 on the day).
     int daysPastDue = 0;
@@ -45,6 +48,13 @@ struct DayRecord
 };
 
 using FactKey = std::tuple<char, int, int>;
+
+// Whether a fact in this state is one to practise: the grids' red cells,
+// the class's heat maps and the worksheets all ask here.
+inline bool NeedsPractice(FactState state)
+{
+    return state == FACT_PRACTICE;
+}
 
 // Everything the report shows of one child, gathered from the record.
 struct ChildRecord

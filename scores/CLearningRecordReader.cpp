@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/Translate.h"
 #include "scores/CStatementDeadline.h"
 #include "scores/CheckDatabaseShape.h"
 #include "scores/DeadlineClock.h"
@@ -54,8 +55,8 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Fail(const std::string&
 CLearningRecordReader::ReadStatus CLearningRecordReader::FailRead(const std::string& what, bool expired)
 {
     if (expired)
-        return Fail(what + ": das Lesen hat länger als " + std::to_string(READ_DEADLINE_MS / 1000) +
-                    " Sekunden gedauert und wurde abgebrochen.");
+        return Fail(FormatText(Tr("%1$s: das Lesen hat länger als %2$s Sekunden gedauert und wurde abgebrochen."),
+                               {what, std::to_string(READ_DEADLINE_MS / 1000)}));
     return Fail(what + ": " + sqlite3_errmsg(db));
 }
 
@@ -69,47 +70,48 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::Open(const std::string&
     if (lstat(file.c_str(), &info) != 0)
     {
         if (errno == ENOENT || errno == ENOTDIR)
-            return Fail("Die Datenbank " + file +
-                        " gibt es nicht. Wurde Ombrelux auf diesem Rechner schon gespielt?");
-        return Fail("Die Datenbank " + file + " kann nicht gelesen werden: " + std::strerror(errno));
+            return Fail(FormatText(Tr("Die Datenbank %s gibt es nicht. Wurde Ombrelux auf diesem Rechner schon gespielt?"),
+                                   {file}));
+        return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht gelesen werden: %2$s"), {file, std::strerror(errno)}));
     }
     if (S_ISLNK(info.st_mode))
-        return Fail(file + " ist ein Verweis (Link). Ombrelux liest seine Datenbank nur direkt, "
-                           "nie über einen Verweis.");
+        return Fail(FormatText(
+            Tr("%s ist ein Verweis (Link). Ombrelux liest seine Datenbank nur direkt, nie über einen Verweis."), {file}));
     if (!S_ISREG(info.st_mode))
-        return Fail(file + " ist keine Datei, also keine Datenbank von Ombrelux.");
+        return Fail(FormatText(Tr("%s ist keine Datei, also keine Datenbank von Ombrelux."), {file}));
     if (access(file.c_str(), R_OK) != 0)
-        return Fail("Die Datenbank " + file + " kann nicht gelesen werden: " + std::strerror(errno));
+        return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht gelesen werden: %2$s"), {file, std::strerror(errno)}));
 
     const int opened = OpenUntrustedDatabase(file.c_str(), SQLITE_OPEN_READONLY, &db);
     if (opened != SQLITE_OK)
     {
-        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : "kein Speicher";
+        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : Tr("kein Speicher");
         sqlite3_close(db);
         db = nullptr;
         if (opened == SQLITE_CANTOPEN_SYMLINK)
-            return Fail("Ein Ordner auf dem Weg zu " + file +
-                        " ist ein Verweis (Link). Ombrelux liest seine Datenbank nur direkt, nie über einen Verweis.");
-        return Fail("Die Datenbank " + file + " kann nicht geöffnet werden: " + reason);
+            return Fail(FormatText(Tr("Ein Ordner auf dem Weg zu %s ist ein Verweis (Link). Ombrelux liest seine "
+                                      "Datenbank nur direkt, nie über einen Verweis."),
+                                   {file}));
+        return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht geöffnet werden: %2$s"), {file, reason}));
     }
     // A game may be storing its outcomes at this moment.
     if (sqlite3_busy_handler(db, WaitForGame, &busySince) != SQLITE_OK)
-        return Fail("Die Datenbank " + file + " kann nicht geöffnet werden: " + sqlite3_errmsg(db));
+        return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht geöffnet werden: %2$s"), {file, sqlite3_errmsg(db)}));
 
     // SQLite reads the file only at the first statement: this one tells a
     // database from any other file.
     CStatementDeadline deadline(db, READ_DEADLINE_MS);
     const int result = sqlite3_exec(db, CHECK_DATABASE, nullptr, nullptr, nullptr);
     if (result == SQLITE_NOTADB)
-        return Fail(file + " ist keine Datenbank von Ombrelux (keine SQLite-Datei).");
+        return Fail(FormatText(Tr("%s ist keine Datenbank von Ombrelux (keine SQLite-Datei)."), {file}));
     if (result != SQLITE_OK)
-        return FailRead("Die Datenbank " + file + " kann nicht gelesen werden", deadline.Expired());
+        return FailRead(FormatText(Tr("Die Datenbank %s kann nicht gelesen werden"), {file}), deadline.Expired());
     std::string problem;
     const ShapeCheck shape = CheckDatabaseShape(db, problem);
     if (shape == SHAPE_WRONG)
-        return Fail(file + " ist keine Datenbank, wie Ombrelux sie anlegt: " + problem + ".");
+        return Fail(FormatText(Tr("%1$s ist keine Datenbank, wie Ombrelux sie anlegt: %2$s."), {file, problem}));
     if (shape != SHAPE_OK)
-        return FailRead("Die Datenbank " + file + " kann nicht gelesen werden", deadline.Expired());
+        return FailRead(FormatText(Tr("Die Datenbank %s kann nicht gelesen werden"), {file}), deadline.Expired());
     return READ_OK;
 }
 
@@ -117,12 +119,12 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
                                                                       const std::string& name)
 {
     if (db == nullptr)
-        return Fail("Die Datenbank ist nicht geöffnet.");
+        return Fail(Tr("Die Datenbank ist nicht geöffnet."));
 
     bool hasGames = false;
     bool hasOutcomes = false;
     if (!HasTable(db, "games", hasGames) || !HasTable(db, "outcomes", hasOutcomes))
-        return Fail("Die Datenbank " + path + " kann nicht gelesen werden: " + sqlite3_errmsg(db));
+        return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht gelesen werden: %2$s"), {path, sqlite3_errmsg(db)}));
     if (!hasGames || !hasOutcomes)
         return READ_NO_RECORD;
 
@@ -133,7 +135,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadOutcomes(std::vecto
     const int result = ReadRecordedOutcomes(db, name, limits, out);
     childrenLeftOut = limits.childrenLeftOut;
     if (result != SQLITE_DONE)
-        return FailRead("Der Lernstand in " + path + " kann nicht gelesen werden", deadline.Expired());
+        return FailRead(FormatText(Tr("Der Lernstand in %s kann nicht gelesen werden"), {path}), deadline.Expired());
     return READ_OK;
 }
 
@@ -142,10 +144,10 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadBestScores(const st
                                                                         std::map<std::string, std::vector<int>>& out)
 {
     if (db == nullptr)
-        return Fail("Die Datenbank ist nicht geöffnet.");
+        return Fail(Tr("Die Datenbank ist nicht geöffnet."));
     bool hasScores = false;
     if (!HasTable(db, "scores", hasScores))
-        return Fail("Die Datenbank " + path + " kann nicht gelesen werden: " + sqlite3_errmsg(db));
+        return Fail(FormatText(Tr("Die Datenbank %1$s kann nicht gelesen werden: %2$s"), {path, sqlite3_errmsg(db)}));
     if (!hasScores)
         return READ_OK;
 
@@ -180,7 +182,7 @@ CLearningRecordReader::ReadStatus CLearningRecordReader::ReadBestScores(const st
     }
     sqlite3_finalize(statement);
     if (result != SQLITE_DONE)
-        return FailRead("Die Bestenliste in " + path + " kann nicht gelesen werden", deadline.Expired());
+        return FailRead(FormatText(Tr("Die Bestenliste in %s kann nicht gelesen werden"), {path}), deadline.Expired());
     for (auto& entry : best)
         out[entry.first] = std::move(entry.second);
     return READ_OK;

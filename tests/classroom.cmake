@@ -42,7 +42,7 @@ gtest_discover_tests(ombrelux_class_tests
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/ombrelux_class_tests_env.cmake "
 set_tests_properties(\${ombrelux_class_tests_TESTS} PROPERTIES
   ENVIRONMENT \"SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;PGSERVICEFILE=${OMBRELUX_CLASSROOM_LINK}/pg_service.conf;PGPASSFILE=${OMBRELUX_CLASSROOM_LINK}/pgpass;PGSYSCONFDIR=${OMBRELUX_CLASSROOM_LINK}/no-system-services\"
-  ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:\")
+  ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:\")
 ")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
   ${CMAKE_CURRENT_BINARY_DIR}/ombrelux_class_tests_env.cmake)

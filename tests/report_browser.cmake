@@ -11,4 +11,18 @@ set_tests_properties(report.browser PROPERTIES
   TIMEOUT 300
   SKIP_RETURN_CODE 77
   # A local time zone of its own is not needed: the checked facts are from today.
-  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")
+
+# The class part printed on one landscape page, the worksheets of a class of
+# 30 printed, the Arabic page measured right to left with its tasks left to
+# right, and the lightness of the states' shades plainly, in greyscale and
+# under simulated red-green blindness.
+add_test(NAME report.browser_class
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report/class_browser_test.sh
+    $<TARGET_FILE:ombrelux-report> $<TARGET_FILE:ombrelux_sample_record>
+    ${CMAKE_CURRENT_BINARY_DIR}/report-class-artifacts)
+set_tests_properties(report.browser_class PROPERTIES
+  LABELS browser
+  TIMEOUT 300
+  SKIP_RETURN_CODE 77
+  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")

@@ -4,7 +4,7 @@
 # menu entry checked.
 add_test(NAME install.report
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report/install_test.sh
-    ${CMAKE_BINARY_DIR} $<TARGET_FILE:ombrelux_sample_record>)
+    ${CMAKE_BINARY_DIR} $<TARGET_FILE:ombrelux_sample_record> ${CMAKE_SOURCE_DIR})
 set_tests_properties(install.report PROPERTIES
   LABELS install
   TIMEOUT 120

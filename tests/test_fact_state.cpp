@@ -35,9 +35,16 @@ long long Noon(int day)
 //   "s2"    answered in 2 s, but the answer struck another fact too
 //   "h"     reached a horse, "f" fell out
 //   "|"     the next calendar day; "+6" six days later
-std::vector<DatedOutcome> History(const std::vector<std::string>& steps)
+// started gets the moment of each apple's game.
+struct History
 {
-    std::vector<DatedOutcome> history;
+    std::vector<TaskOutcome> apples;
+    std::vector<long long> started;
+};
+
+History HistoryOf(const std::vector<std::string>& steps)
+{
+    History history;
     int day = 0;
     for (const std::string& step : steps)
     {
@@ -51,30 +58,40 @@ std::vector<DatedOutcome> History(const std::vector<std::string>& steps)
             day += std::stoi(step.substr(1));
             continue;
         }
-        DatedOutcome outcome;
-        outcome.when = Noon(day);
+        TaskOutcome outcome;
         const float number = step.size() > 1 ? std::stof(step.substr(1)) : -1.0f;
         switch (step[0])
         {
         case 'a':
-            outcome.task.seconds = number < 0.0f ? -1.0f : number + 10.0f;
-            outcome.task.ownSeconds = number;
+            outcome.seconds = number < 0.0f ? -1.0f : number + 10.0f;
+            outcome.ownSeconds = number;
             break;
         case 'o':
-            outcome.task.seconds = number;
+            outcome.seconds = number;
             break;
         case 's':
-            outcome.task.seconds = number + 10.0f;
-            outcome.task.ownSeconds = number;
-            outcome.task.sharedAnswer = true;
+            outcome.seconds = number + 10.0f;
+            outcome.ownSeconds = number;
+            outcome.sharedAnswer = true;
             break;
         default:
-            outcome.task.kind = step[0] == 'h' ? OUTCOME_HORSE : OUTCOME_FELL;
-            outcome.task.seconds = 0.0f;
+            outcome.kind = step[0] == 'h' ? OUTCOME_HORSE : OUTCOME_FELL;
+            outcome.seconds = 0.0f;
         }
-        history.push_back(outcome);
+        history.apples.push_back(outcome);
+        history.started.push_back(Noon(day));
     }
     return history;
+}
+
+FactState StateOf(const History& history, long long now)
+{
+    return ComputeFactState(history.apples, history.started, now);
+}
+
+FactTrace TraceOf(const History& history)
+{
+    return FactTraceOf(history.apples, history.started);
 }
 
 // The calendar day of the last step of a history (with its day marks).
@@ -151,7 +168,7 @@ TEST(FactState, TableOfCases)
     for (const StateCase& c : cases)
     {
         const long long now = Noon(LastDay(c.steps) + c.judgedDaysLater);
-        const FactState got = ComputeFactState(History(c.steps), now);
+        const FactState got = StateOf(HistoryOf(c.steps), now);
         EXPECT_EQ(c.expected, got) << c.what << ": expected " << FactStateKey(c.expected) << ", got "
                                    << FactStateKey(got);
     }
@@ -188,18 +205,18 @@ TEST(FactState, ReviewIntervalsGrowWithEachReviewKeptAndAMissStartsThemOver)
     for (const Step& step : path)
     {
         steps.insert(steps.end(), step.steps.begin(), step.steps.end());
-        const std::vector<DatedOutcome> history = History(steps);
+        const History history = HistoryOf(steps);
         const int day = LastDay(steps);
         if (step.lastMasteredDay < 0)
         {
-            EXPECT_EQ(FACT_LEARNING, ComputeFactState(history, Noon(day))) << step.what;
+            EXPECT_EQ(FACT_LEARNING, StateOf(history, Noon(day))) << step.what;
             continue;
         }
-        EXPECT_EQ(FACT_MASTERED, ComputeFactState(history, Noon(step.lastMasteredDay)))
+        EXPECT_EQ(FACT_MASTERED, StateOf(history, Noon(step.lastMasteredDay)))
             << step.what << ": expected mastered on day " << step.lastMasteredDay;
-        EXPECT_EQ(FACT_DUE, ComputeFactState(history, Noon(step.lastMasteredDay + 1)))
+        EXPECT_EQ(FACT_DUE, StateOf(history, Noon(step.lastMasteredDay + 1)))
             << step.what << ": expected due on day " << step.lastMasteredDay + 1;
-        const FactTrace trace = FactTraceOf(history);
+        const FactTrace trace = TraceOf(history);
         EXPECT_EQ(0, trace.DaysPastDue(CalendarDay(Noon(step.lastMasteredDay + 1)))) << step.what;
     }
 }
@@ -231,7 +248,7 @@ TEST(FactState, FluentFactsAndTheDayTheyComeAgain)
     };
     for (const Case& c : cases)
     {
-        const FactTrace trace = FactTraceOf(History(c.steps));
+        const FactTrace trace = TraceOf(HistoryOf(c.steps));
         EXPECT_EQ(c.fluent, trace.Fluent()) << c.what;
         EXPECT_EQ(c.pastDueNextDay, trace.DaysPastDue(CalendarDay(Noon(LastDay(c.steps) + 1)))) << c.what;
     }

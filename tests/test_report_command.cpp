@@ -14,6 +14,7 @@
 #include <string>
 
 #include "RecordFixture.h"
+#include "ReportFixture.h"
 #include "TestSupport.h"
 #include "report/CReportCommand.h"
 
@@ -52,20 +53,23 @@ protected:
     void FakeXdgOpen(int status)
     {
         const std::string script = fakeBin + "/xdg-open";
-        test::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Quote(dir + "/opened.txt") + "\nexit " +
-                                    std::to_string(status) + "\n");
+        test::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + Quote(dir + "/opened.txt") +
+                                    "\nprintf '%s\\n' \"${LANGUAGE-unset}\" > " + Quote(dir + "/language.txt") +
+                                    "\nexit " + std::to_string(status) + "\n");
         ASSERT_EQ(0, chmod(script.c_str(), 0755));
         opener = script;
     }
 
     // Runs the program with arguments (already quoted) and extra environment
-    // settings ("NAME=value ..."), HOME pointing into the test's folder.
+    // settings ("NAME=value ..."), HOME pointing into the test's folder and
+    // no language asked for by the environment.
     ReportRun Run(const std::string& arguments, const std::string& environment = "", const std::string& asUser = "")
     {
         const std::string outFile = dir + "/.out";
         const std::string errFile = dir + "/.err";
         const std::string program = opener.empty() ? OMBRELUX_REPORT_EXE : OMBRELUX_REPORT_WITH_OPENER_EXE;
-        const std::string command = "env -u XDG_CACHE_HOME HOME=" + Quote(dir + "/home") + " PATH=" +
+        const std::string command = "env -u XDG_CACHE_HOME -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG HOME=" +
+                                    Quote(dir + "/home") + " PATH=" +
                                     Quote(fakeBin + ":/usr/bin:/bin") + " OMBRELUX_TEST_XDG_OPEN=" +
                                     Quote(opener) + " " + environment + " /usr/bin/timeout -s KILL 30 " + asUser +
                                     " " + Quote(program) + " " + arguments + " </dev/null >" +
@@ -339,6 +343,133 @@ TEST_F(ReportCommand, WithoutArgumentsReadsTheGamesOwnDatabase)
                       " gibt es nicht. Wurde Ombrelux auf diesem Rechner schon gespielt?\n",
                   run.err);
         EXPECT_FALSE(test::FileExists(gameDatabase)) << "the report created the game's database";
+    }
+}
+
+// The language: --sprache before the environment, an unknown one refused
+// in German with the languages the report speaks, every message and the
+// page in the language chosen, whatever locales the machine has.
+TEST_F(ReportCommand, LanguageFromTheOptionOrTheEnvironment)
+{
+    TwoChildren();
+    const std::string page = dir + "/page.html";
+    const std::string languages = "Deutsch (de), Englisch (en), Türkisch (tr), Russisch (ru), Ukrainisch (uk), "
+                                  "Polnisch (pl) und Arabisch (ar).";
+    struct Case
+    {
+        const char* what;
+        std::string arguments;
+        std::string environment;
+        int status;
+        std::string out; // the start of standard output
+        std::string err; // the start of standard error
+        const char* lang; // of the page written, nullptr: none
+    };
+    const Case cases[] = {
+        {"unknown code", "--sprache xx --output " + Quote(page), "", 2, "",
+         "Unbekannte Sprache: xx. Der Lernstand spricht " + languages + "\n", nullptr},
+        {"unknown code, Turkish environment", "--sprache=fr --output " + Quote(page), "LANG=tr_TR.UTF-8", 2, "",
+         "Unbekannte Sprache: fr. Der Lernstand spricht " + languages + "\n", nullptr},
+        {"code missing", "--sprache", "", 2, "", "Nach --sprache fehlt die Sprache.", nullptr},
+        {"option", "--sprache tr --output " + Quote(page), "", 0, "Öğrenme durumu yazıldı: ", "", "tr"},
+        {"environment without its locale", "--output " + Quote(page), "LANG=ru_RU.UTF-8", 0,
+         "Отчёт об успехах записан: ", "", "ru"},
+        {"option before environment", "--output=" + Quote(page) + " --sprache=PL", "LANG=de_DE.UTF-8 LANGUAGE=uk", 0,
+         "Zapisano postępy: ", "", "pl"},
+        {"German asked for", "--sprache de --output " + Quote(page), "LANGUAGE=ar LANG=ar_SY.UTF-8", 0,
+         "Lernstand geschrieben: ", "", "de"},
+        {"a wrong option in the language asked for", "--sprache ar --bogus", "", 2, "",
+         "خيار غير معروف: --bogus", nullptr},
+        {"help", "--sprache en --help", "", 0, "Usage: ombrelux-report [--output FILE]", "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        std::remove(page.c_str());
+        const ReportRun run = Run("--database " + Quote(db) + " " + c.arguments, c.environment);
+        EXPECT_EQ(c.status, run.status) << c.what << ": " << run.err;
+        EXPECT_EQ(c.out, run.out.substr(0, c.out.size())) << c.what;
+        EXPECT_EQ(c.err, run.err.substr(0, c.err.size())) << c.what;
+        if (c.lang == nullptr)
+        {
+            EXPECT_FALSE(test::FileExists(page)) << c.what;
+            continue;
+        }
+        EXPECT_NE(std::string::npos, test::ReadFile(page).find(std::string("<html lang=\"") + c.lang + "\""))
+            << c.what;
+    }
+}
+
+TEST_F(ReportCommand, TableHeaderInTheLanguageStatesAsKeys)
+{
+    TwoChildren();
+    const std::string table = dir + "/klasse.csv";
+    const ReportRun run = Run("--database " + Quote(db) + " --csv " + Quote(table) + " --sprache ru");
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("Таблица записана: " + table + "\n", run.out);
+    EXPECT_EQ("имя,пример,состояние,яблоки,сбито,пропущено,последние секунды\r\n"
+              "\"Anna\",7x8,learning,1,1,0,3.0\r\n"
+              "\"Ben\",56:7,practice,1,0,1,\r\n",
+              test::ReadFile(table));
+    // German as it always was.
+    ASSERT_EQ(0, Run("--database " + Quote(db) + " --csv " + Quote(table)).status);
+    EXPECT_EQ(0u, test::ReadFile(table).find("name,task,state,apples,struck,missed,latest seconds\r\n"));
+}
+
+TEST_F(ReportCommand, WorksheetsForTheClassOrOneChild)
+{
+    TwoChildren();
+    const std::string sheets = dir + "/blaetter.html";
+    const std::string page = dir + "/page.html";
+    ReportRun run = Run("--database " + Quote(db) + " --arbeitsblaetter " + Quote(sheets));
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("Arbeitsblätter geschrieben: " + sheets + "\n", run.out);
+    std::string html = test::ReadFile(sheets);
+    EXPECT_EQ(2u, test::Count(html, "<section class=\"sheet\""));
+    EXPECT_NE(std::string::npos, html.find("<section class=\"sheet\" data-name=\"Anna\">"));
+    EXPECT_NE(std::string::npos, html.find("<section class=\"key\">"));
+    EXPECT_FALSE(test::FileExists(dir + "/home")) << "the worksheets alone: no page in the cache folder";
+    EXPECT_FALSE(test::FileExists(dir + "/opened.txt"));
+
+    // One child who never played, with the answers beside the tasks, and the page too.
+    run = Run("--database " + Quote(db) + " --arbeitsblaetter=" + Quote(sheets) + " --name Dora --loesungen --output " +
+              Quote(page));
+    EXPECT_EQ(0, run.status) << run.err;
+    html = test::ReadFile(sheets);
+    EXPECT_EQ(1u, test::Count(html, "<section class=\"sheet\""));
+    EXPECT_NE(std::string::npos, html.find("Name: <b>Dora</b>"));
+    EXPECT_EQ(20u, test::Count(html, "<span class=\"answer\">"));
+    EXPECT_EQ(std::string::npos, html.find("<section class=\"key\">"));
+    EXPECT_NE(std::string::npos, test::ReadFile(page).find("Für „Dora“ ist noch kein Spiel aufgezeichnet."));
+
+    // The answers need worksheets; a file that cannot be written is said.
+    run = Run("--database " + Quote(db) + " --loesungen --output " + Quote(page));
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("--loesungen gehört zu --arbeitsblaetter DATEI.\n", run.err);
+    run = Run("--database " + Quote(db) + " --arbeitsblaetter " + Quote(dir + "/nowhere/blaetter.html"));
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("Kann die Seite " + dir + "/nowhere/blaetter.html nicht schreiben"))
+        << run.err;
+}
+
+// The browser starts in the desktop's own language, whatever the page's.
+TEST_F(ReportCommand, BrowserKeepsTheDesktopsLanguage)
+{
+    TwoChildren();
+    FakeXdgOpen(0);
+    const std::string cache = "XDG_CACHE_HOME=" + Quote(dir + "/cache");
+    struct
+    {
+        std::string environment;
+        const char* seen;
+    } const cases[] = {
+        {cache + " LANG=de_DE.UTF-8 LANGUAGE=fr:de", "fr:de\n"},
+        {cache, "unset\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const ReportRun run = Run("--database " + Quote(db) + " --sprache uk", c.environment);
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(c.seen, test::ReadFile(dir + "/language.txt")) << c.environment;
     }
 }
 

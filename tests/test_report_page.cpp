@@ -10,41 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "ReportFixture.h"
 #include "report/CReportPage.h"
 
 namespace
 {
 
-// 15 December 2026, 10:00 UTC.
-const long long DAY0 = 1797328800;
-
-RecordedOutcome Row(const std::string& name, long long started, int lhs, char op, int rhs, int kind,
-                    float seconds = -1.0f, int range = 10)
-{
-    RecordedOutcome row;
-    row.name = name;
-    row.gameStarted = started;
-    row.game = started;
-    row.task.lhs = lhs;
-    row.task.op = op;
-    row.task.rhs = rhs;
-    row.task.result = op == 'x' ? lhs * rhs : lhs / rhs;
-    row.task.range = range;
-    row.task.kind = kind;
-    row.task.seconds = seconds;
-    return row;
-}
-
-// The part of the page of one child (its section), or "" when missing.
-std::string Section(const std::string& html, const std::string& name)
-{
-    const std::string start = "data-name=\"" + name + "\"";
-    const std::size_t at = html.find(start);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t end = html.find("</section>", at);
-    return html.substr(at, end - at);
-}
+using test::Count;
+using test::DAY0;
+using test::Row;
+using test::Section;
 
 // The data-state of the grid cell of fact, or "" when there is no such cell.
 std::string CellState(const std::string& section, const std::string& fact)
@@ -56,43 +31,8 @@ std::string CellState(const std::string& section, const std::string& fact)
     return match[1];
 }
 
-std::size_t Count(const std::string& text, const std::string& what)
+class ReportPage : public ReportFixture
 {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
-class ReportPage : public ::testing::Test
-{
-protected:
-    // Local days are those of a zone one hour east of UTC.
-    void SetUp() override
-    {
-        const char* zone = std::getenv("TZ");
-        hadZone = zone != nullptr;
-        if (hadZone)
-            oldZone = zone;
-        setenv("TZ", "XYZ-1", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (hadZone)
-            setenv("TZ", oldZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-    std::string Page(const std::vector<RecordedOutcome>& rows) const
-    {
-        return CReportPage(static_cast<std::time_t>(DAY0), "/tmp/scores.db").Build(GroupByChild(rows, DAY0));
-    }
-
-    bool hadZone = false;
-    std::string oldZone;
 };
 
 TEST_F(ReportPage, GridCellsCarryFactAndState)
@@ -220,8 +160,8 @@ TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
                                         "Anna");
     EXPECT_EQ(3u, Count(section, "<g><title>")) << "expected a bar per local day";
     EXPECT_NE(std::string::npos, section.find("<title>15.12.2026: 2 Aufgaben, 1 gelöst (50 %)</title>"));
-    EXPECT_NE(std::string::npos, section.find("<title>16.12.2026: 1 Aufgaben, 0 gelöst (0 %)</title>"));
-    EXPECT_NE(std::string::npos, section.find("<title>18.12.2026: 1 Aufgaben, 1 gelöst (100 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("<title>16.12.2026: 1 Aufgabe, 0 gelöst (0 %)</title>"));
+    EXPECT_NE(std::string::npos, section.find("<title>18.12.2026: 1 Aufgabe, 1 gelöst (100 %)</title>"));
     EXPECT_NE(std::string::npos, section.find("4 Spiele an 3 Tagen")) << section.substr(0, 600);
 
     // A long record: the chart keeps the latest days and says so.

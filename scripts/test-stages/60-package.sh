@@ -153,6 +153,11 @@ expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.
 for page in ombrelux ombrelux-report; do
     [ -f "/usr/share/man/man6/$page.6.gz" ] || fail "expected the manual page $page(6), got none"
 done
+# The report's catalogues where Debian puts them.
+for lang in $(grep -v '^#' po/LINGUAS); do
+    [ -f "/usr/share/locale/$lang/LC_MESSAGES/ombrelux-report.mo" ] ||
+        fail "expected the catalogue /usr/share/locale/$lang/LC_MESSAGES/ombrelux-report.mo, got none"
+done
 report_entry=/usr/share/applications/org.ombrelux.OmbreluxReport.desktop
 report="$(desktop-file-validate "$report_entry" 2>&1)" || fail "desktop-file-validate $report_entry: $report"
 grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
@@ -167,6 +172,11 @@ report="$(desktop-file-validate "$practice_entry" 2>&1)" || fail "desktop-file-v
 grep -qE 'error:|warning:' <<<"$report" && fail "desktop-file-validate complains: $report"
 expect_eq "Exec of the practice menu entry" "/usr/games/ombrelux --ueben" "$(sed -n 's/^Exec=//p' "$practice_entry")"
 expect_eq "Name[de] of the practice menu entry" "Ombrelux Üben" "$(sed -n 's/^Name\[de\]=//p' "$practice_entry")"
+expect_eq "Name[tr] of the report's menu entry" "Ombrelux Öğrenme Durumu" "$(sed -n 's/^Name\[tr\]=//p' "$report_entry")"
+for lang in de en tr ru uk pl ar; do
+    grep -q "<summary xml:lang=\"$lang\">" /usr/share/metainfo/org.ombrelux.Ombrelux.metainfo.xml ||
+        fail "expected the metainfo's summary in $lang, got none"
+done
 report="$(appstreamcli validate --no-net /usr/share/metainfo/org.ombrelux.Ombrelux.metainfo.xml 2>&1)" ||
     fail "appstreamcli validate: $report"
 grep -qE '^(E|W):' <<<"$report" && fail "appstreamcli validate complains: $report"
@@ -201,6 +211,13 @@ setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut
     fail "the installed ombrelux-report failed: $(cat "$work/report.log")"
 grep -q 'data-name="Paket"' "$work/lernstand.html" 2>/dev/null ||
     fail "expected the player's section on the Lernstand page, got none"
+# In a parents' language, from the installed catalogues.
+setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut -d: -f3)" \
+    /usr/games/ombrelux-report --name Paket --sprache tr --output "$work/lernstand-tr.html" >"$work/report-tr.log" 2>&1 ||
+    fail "the installed ombrelux-report --sprache tr failed: $(cat "$work/report-tr.log")"
+expect_eq "the installed report's message in Turkish" "Öğrenme durumu yazıldı: $work/lernstand-tr.html" \
+    "$(cat "$work/report-tr.log")"
+grep -q '<html lang="tr">' "$work/lernstand-tr.html" 2>/dev/null || fail "expected the Turkish page, got another"
 expect_eq "the recorded game" "Paket|gameover" \
     "$(sqlite3 "$score/scores.db" "select name, ending from games;")"
 

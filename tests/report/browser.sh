@@ -9,6 +9,9 @@
 #
 # It gives:
 #   find_browser                  sets BROWSER, or returns 1 without chromium
+#   skip_without_browser          find_browser, or the script ends as skipped
+#   finish ARTIFACTS              ends the script: passed, or failed with the
+#                                 browser's log
 #   run_browser NAME ARGS...      headless Chromium with a fresh profile
 #   requests_outside NETLOG       requests a file:// page made for anything else
 #   dump_page PAGE                WORK/dom.html and WORK/net.json of the page
@@ -19,6 +22,26 @@
 #   shoot_and_print PAGE FOLDER   FOLDER/lernstand.png and .pdf (A4, at least
 #                                 as many pages as sections plus one), and the
 #                                 first printed pages as pictures
+
+# Ends the script: passed, or failed with the end of the browser's log.
+finish() {
+    echo "artifacts: $1"
+    if [ "$failures" -gt 0 ]; then
+        echo "browser.log:" >&2
+        tail -n 20 "$WORK/browser.log" >&2
+        exit 1
+    fi
+    echo "passed"
+    exit 0
+}
+
+# Ends the script as skipped (status 77) where there is no chromium.
+skip_without_browser() {
+    if ! find_browser; then
+        echo "SKIP: no chromium (Debian package chromium, listed in scripts/packages-test.txt)"
+        exit 77
+    fi
+}
 
 find_browser() {
     local candidate

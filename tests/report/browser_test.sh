@@ -23,10 +23,7 @@ trap 'rm -rf "$WORK"' EXIT
 # shellcheck source=browser.sh
 . "$(dirname "$0")/browser.sh"
 
-if ! find_browser; then
-    echo "SKIP: no chromium (Debian package chromium, listed in scripts/packages-test.txt)"
-    exit 77
-fi
+skip_without_browser
 for tool in sqlite3 timeout; do
     command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: missing $tool" >&2; exit 1; }
 done
@@ -100,10 +97,4 @@ expect_eq "sections" 4 "$(grep -c '<section class="child"' "$work/dom.html")"
 check_nothing_outside
 shoot_and_print "$page" "$artifacts"
 
-echo "artifacts: $artifacts"
-if [ "$failures" -gt 0 ]; then
-    echo "browser.log:" >&2
-    tail -n 20 "$work/browser.log" >&2
-    exit 1
-fi
-echo "passed"
+finish "$artifacts"

@@ -3,15 +3,17 @@
 # Installing the Lernstand report (registered by tests/report_install.cmake):
 # the install component "report" staged with DESTDIR, under the usual prefix
 # and under one with blanks and a quote: the program in the launcher folder
-# runs from anywhere, its manual page is there, and the menu entry "Ombrelux Lernstand" is valid and
-# starts exactly that program.
+# runs from anywhere, its manual page and its catalogues are there, and the
+# menu entry "Ombrelux Lernstand" is valid, in every language, and starts
+# exactly that program.
 #
-# Usage: install_test.sh BUILD_FOLDER SAMPLE_RECORD
+# Usage: install_test.sh BUILD_FOLDER SAMPLE_RECORD SOURCE_FOLDER
 # Exit status: 0 passed, 1 failed.
 set -uo pipefail
 
 build="$1"
 sample="$2"
+source="$3"
 entry_name=org.ombrelux.OmbreluxReport.desktop
 
 # shellcheck source=checks.sh
@@ -39,7 +41,14 @@ check_prefix() {
     [ -x "$program" ] || fail "no program at $program"
     [ -f "$entry" ] || { fail "no menu entry at $entry"; return; }
     [ -f "$stage$prefix/share/man/man6/ombrelux-report.6" ] || fail "no manual page ombrelux-report(6)"
-    expect_eq "files installed" 3 "$(find "$stage" -type f | wc -l)"
+    # The catalogues where Debian puts them, one per language besides German.
+    local lang languages=0
+    for lang in $(grep -v '^#' "$source/po/LINGUAS"); do
+        languages=$((languages + 1))
+        [ -f "$stage$prefix/share/locale/$lang/LC_MESSAGES/ombrelux-report.mo" ] ||
+            fail "no catalogue for $lang below $prefix/share/locale"
+    done
+    expect_eq "files installed" $((3 + languages)) "$(find "$stage" -type f | wc -l)"
 
     # The program needs no working folder of its own.
     (cd / && "$program" --database "$work/scores.db" --output "$work/page-$2.html" >/dev/null) ||
@@ -54,6 +63,11 @@ check_prefix() {
     expect_eq "Name" "Ombrelux Lernstand" "$(value Name "$entry")"
     expect_eq "Name[de]" "Ombrelux Lernstand" "$(value 'Name\[de\]' "$entry")"
     expect_eq "Name[en]" "Ombrelux Learning Progress" "$(value 'Name\[en\]' "$entry")"
+    # The parents' languages, from po/desktop.
+    expect_eq "Name[tr]" "Ombrelux Öğrenme Durumu" "$(value 'Name\[tr\]' "$entry")"
+    for lang in ru uk pl ar; do
+        [ -n "$(value "Comment\\[$lang\\]" "$entry")" ] || fail "no Comment[$lang]"
+    done
     [ -n "$(value 'Comment\[de\]' "$entry")" ] || fail "no German comment"
     [ -n "$(value Comment "$entry")" ] || fail "no English comment"
     expect_eq "Icon" ombrelux "$(value Icon "$entry")"
