@@ -26,8 +26,9 @@
 // for any model and reader.
 //
 // Then it times what practice mode costs the game: reading and judging the
-// history of the busiest child of the report benchmark's school year, and
-// choosing one task.
+// history of the busiest child of the report benchmark's school year,
+// choosing one task, and a class history of a million rows handed over by
+// the class service.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,15 +46,18 @@
 
 #include "bench/CLearnerModel.h"
 #include "bench/CSimulatedChild.h"
+#include "classroom/CClassRecord.h"
 #include "game/CGame.h"
 #include "learning/CFactBook.h"
 #include "learning/CPracticeRandom.h"
 #include "learning/CPracticeRound.h"
 #include "learning/ChoosePracticeTask.h"
 #include "learning/FactState.h"
+#include "scores/CClassCache.h"
 #include "scores/CDBConnection.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/CSampleRecord.h"
+#include "scores/LearningRecordSchema.h"
 #include "shell/CFramework.h"
 #include "shell/CTimer.h"
 #include "shell/CalendarTime.h"
@@ -309,6 +313,72 @@ double NowMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Practice mode on a school machine: the child's class history comes through
+// the class service's tables in the score file, here flooded with a
+// million rows under the child's name. The game's worker reads the
+// history's bound and builds the fact book; a frame only hands it over.
+// Prints how long the worker took from the request to the book, and the
+// longest hand-over a frame made meanwhile.
+int ClassHistoryCost(const std::string& folder)
+{
+    const std::string path = folder + "/class.db";
+    sqlite3* db = nullptr;
+    CClassCache cache(nullptr);
+    bool ready = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                 sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK;
+    cache = CClassCache(db);
+    ready = ready && cache.Prepare() &&
+            sqlite3_exec(db,
+                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000)"
+                         " insert into classHistory(name, gameStarted, game, practice, lhs, op, rhs, result,"
+                         " numberRange, outcome, seconds) select 'Flut', 1796515200 + i / 100, i / 100, 0,"
+                         " 1 + i % 10, 'x', 1 + i / 10 % 10, (1 + i % 10) * (1 + i / 10 % 10), 10,"
+                         " 'answered', 4.5 from n;",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ready)
+    {
+        std::fprintf(stderr, "class history: %s\n", db != nullptr ? sqlite3_errmsg(db) : "no file");
+        sqlite3_close(db);
+        return 1;
+    }
+    CClassRecord::Timing timing;
+    timing.pollMs = 50;
+    CClassRecord record(path, timing);
+    record.Start();
+    record.RequestHistory("Flut");
+    const double asked = NowMs();
+    double longestPoll = 0.0;
+    bool answered = false;
+    CFactBook* book = new CFactBook();
+    while (record.History() == CClassRecord::HISTORY_PENDING && NowMs() - asked < 60000.0)
+    {
+        const double start = NowMs();
+        record.Poll();
+        longestPoll = std::max(longestPoll, NowMs() - start);
+        std::vector<CClassCache::Request> requests;
+        if (!answered && cache.PendingRequests(1, requests) && !requests.empty())
+        {
+            // The service's answer, leaving the flood in place.
+            const std::string sql = "insert or replace into classHistoryAnswers(name, request, ok, answered)"
+                                    " values('Flut', " + std::to_string(requests[0].request) + ", 1, 0);";
+            answered = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        usleep(1000);
+    }
+    const double arrived = NowMs() - asked;
+    const double start = NowMs();
+    const bool taken = record.TakeHistoryBook(book);
+    const double handOver = NowMs() - start;
+    std::printf("class history from the service's tables (1,000,000 rows of the child, %zu read): %.0f ms on the"
+                " worker, longest frame hand-over %.3f ms, taking the book %.3f ms%s\n",
+                CClassCache::MAX_HISTORY_ROWS, arrived, longestPoll, handOver, taken ? "" : " (no book)");
+    record.Stop();
+    delete book;
+    sqlite3_close(db);
+    unlink(path.c_str());
+    return taken ? 0 : 1;
+}
+
 double Percent(long part, long whole)
 {
     return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
@@ -443,6 +513,8 @@ bool TimeHistoryLoad(bool quick)
         }
     }
     unlink(path.c_str());
+    if (ok)
+        ok = ClassHistoryCost(folder) == 0;
     rmdir(folder.c_str());
     return ok;
 }

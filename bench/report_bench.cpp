@@ -8,11 +8,14 @@
 // beside this program from start to end, for the page and for the
 // worksheets. Every figure is the median of several runs; nothing is judged.
 //
-// With --class SERVICE (a libpq service naming an empty class database made
-// with class-server.sql, never a school's real one) the same school year is
-// split into 30 score files, one per child as if each had played on a
-// machine of its own, and sent into the class server the way the game sends
-// it; then the class page is read back from the server.
+// With --class SERVICE (a libpq service with a machine's login to an empty
+// class database made with class-server.sql, never a school's real one) the
+// same school year is split into 30 score files, one per child as if each
+// had played on a machine of its own, and each file's backlog is sent by the
+// class service; then the times of a service round that brings the class's
+// best three, of one child's history for practice mode, and of the
+// teacher's class page (--teacher SERVICE, the teacher's login, by default
+// ombrelux-lehrer).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -30,9 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "classroom/CClassRecord.h"
+#include "classroom/server/CClassService.h"
+#include "classroom/server/ReadClassRecord.h"
 #include "report/CReportCommand.h"
-#include "scores/CClassOutbox.h"
+#include "scores/CClassCache.h"
 #include "scores/CDBConnection.h"
 #include "report/CClassOverview.h"
 #include "report/CReportPage.h"
@@ -142,31 +146,28 @@ std::vector<std::string> SplitByChild(const std::string& db, const std::string& 
     return files;
 }
 
-// Sends every file's games into the class server as the game does, one
-// file after the other (each a machine of its own); the games sent.
+// The class service of one machine: its own state folder below folder.
+CClassService::Settings ServiceOf(const std::string& file, const std::string& folder, const std::string& conninfo)
+{
+    CClassService::Settings settings;
+    settings.conninfo = conninfo;
+    settings.database = file;
+    settings.stateFolder = folder;
+    mkdir(folder.c_str(), 0700);
+    return settings;
+}
+
+// Sends every file's backlog with the class service, one machine after the
+// other; the games sent.
 long long SendAll(const std::vector<std::string>& files, const std::string& conninfo)
 {
     long long games = 0;
-    for (const std::string& file : files)
+    for (std::size_t i = 0; i < files.size(); ++i)
     {
-        CDBConnection* connection = CDBConnection::GetInstance();
-        if (!connection->Open(file.c_str()))
-            Fail("cannot open " + file);
-        CClassOutbox outbox(connection->db);
-        CClassRecord record(&outbox, conninfo, CClassRecord::Timing());
-        record.Start();
-        // Polled as fast as frames would come.
-        const long long deadline = ClockNs(CLOCK_MONOTONIC) + 600LL * 1000000000LL;
-        while (!record.Idle())
-        {
-            record.Poll();
-            if (ClockNs(CLOCK_MONOTONIC) > deadline)
-                Fail("the class server took more than 10 minutes for " + file);
-            usleep(100);
-        }
-        games += record.SentGames();
-        record.Stop();
-        CDBConnection::DestroyInstance();
+        CClassService service(ServiceOf(files[i], files[i] + ".dienst", conninfo), nullptr);
+        if (!service.Start() || !service.Round())
+            Fail("the class service failed for " + files[i] + ": " + service.error);
+        games += service.counts.gamesSent;
     }
     return games;
 }
@@ -203,15 +204,18 @@ int main(int argc, char** argv)
 {
     bool quick = false;
     std::string classService;
+    std::string teacherService = "ombrelux-lehrer";
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (std::strcmp(argv[i], "--class") == 0 && i + 1 < argc)
             classService = argv[++i];
+        else if (std::strcmp(argv[i], "--teacher") == 0 && i + 1 < argc)
+            teacherService = argv[++i];
         else
         {
-            std::fprintf(stderr, "usage: %s [--quick] [--class SERVICE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--class SERVICE [--teacher SERVICE]]\n", argv[0]);
             return 2;
         }
     }
@@ -226,6 +230,10 @@ int main(int argc, char** argv)
     const std::string sheetsPage = folder + "/arbeitsblaetter.html";
 
     CSampleRecord sample; // 30 children, 50,000 outcomes, 190 school days
+    // The class server takes no game from the future: a school year that
+    // ended a few weeks ago.
+    if (!classService.empty())
+        sample.firstDay = (static_cast<long long>(std::time(nullptr)) / 86400 - 290) * 86400;
     std::string error;
     if (!sample.Write(db, error))
         Fail(error);
@@ -313,24 +321,79 @@ int main(int argc, char** argv)
     {
         const std::string conninfo = "service=" + classService;
         std::vector<std::string> files;
-        Times split, send, classPage, classSheets;
+        Times split, send, best, history, classPage, classSheets;
         Measure(split, [&] { files = SplitByChild(db, folder); });
         long long games = 0;
         Measure(send, [&] { games = SendAll(files, conninfo); });
-        // The class from the server plus the first file's unsent games, as
-        // the report reads it.
+
+        // A machine whose games are all on the server: a round that brings
+        // the class's best three into its file (as every minute), and a
+        // round that answers one history request (and nothing else).
+        CClassService::Settings settings = ServiceOf(files.front(), files.front() + ".dienst", conninfo);
+        settings.refreshMs = 0;
+        CClassService service(settings, nullptr);
+        settings.refreshMs = 3600 * 1000;
+        CClassService asked(settings, nullptr);
+        if (!service.Start() || !asked.Start() || !asked.Round())
+            Fail(service.error + asked.error);
+        std::size_t historyRows = 0;
+        std::string busiest;
+        std::size_t busiestRows = 0;
+        {
+            std::map<std::string, std::size_t> perChild;
+            CLearningRecordReader reader;
+            std::vector<RecordedOutcome> rows;
+            if (reader.Open(db) != CLearningRecordReader::READ_OK ||
+                reader.ReadOutcomes(rows) != CLearningRecordReader::READ_OK)
+                Fail(reader.error);
+            for (const RecordedOutcome& row : rows)
+                ++perChild[row.name];
+            for (const auto& child : perChild)
+                if (child.second > busiestRows)
+                {
+                    busiest = child.first;
+                    busiestRows = child.second;
+                }
+        }
+        for (int run = 0; run < runs; ++run)
+        {
+            Measure(best, [&] {
+                if (!service.Round() || !service.counts.bestWritten)
+                    Fail("the class's best three did not come: " + service.error);
+            });
+            // The busiest child's history, asked for in the file as practice
+            // mode asks, answered by the service in one round.
+            CDBConnection* connection = CDBConnection::GetInstance();
+            if (!connection->Open(files.front().c_str()))
+                Fail("cannot open " + files.front());
+            CClassCache cache(connection->db);
+            if (!cache.Ask(busiest, run + 1, std::time(nullptr)))
+                Fail(cache.error);
+            Measure(history, [&] {
+                if (!asked.Round() || asked.counts.histories != 1)
+                    Fail("the history did not come: " + asked.error);
+            });
+            std::vector<RecordedOutcome> rows;
+            if (!cache.ReadHistory(busiest, CClassCache::MAX_HISTORY_ROWS, rows))
+                Fail(cache.error);
+            historyRows = rows.size();
+            CDBConnection::DestroyInstance();
+        }
+        // The class from the server with the teacher's login, plus the
+        // first file's games the server does not have, as the report reads it.
         const auto readClass = [&] {
             CLearningRecordReader reader;
             if (reader.Open(files.front()) != CLearningRecordReader::READ_OK)
                 Fail(reader.error);
-            CClassOutbox outbox(reader.Connection());
             std::vector<RecordedOutcome> rows;
-            std::map<std::string, std::vector<int>> best;
-            if (!CClassRecord::ReadClass(outbox, "", 5, rows, best, error, conninfo))
+            std::map<std::string, std::vector<int>> bestScores;
+            std::size_t leftOut = 0;
+            if (!ReadClassRecord(reader.Connection(), "", 5, rows, bestScores, leftOut, error,
+                                 "service=" + teacherService))
                 Fail("class server: " + error);
             std::vector<ChildRecord> children = GroupByChild(rows, std::time(nullptr));
             for (ChildRecord& child : children)
-                child.bestScores = best[child.name];
+                child.bestScores = bestScores[child.name];
             return children;
         };
         std::size_t classChildren = 0;
@@ -351,17 +414,26 @@ int main(int argc, char** argv)
                     Fail(error);
             });
         }
-        std::printf("\nClass server (%s): %zu score files, %lld games sent\n", classService.c_str(), files.size(),
-                    games);
+        std::printf("\nClass server (%s, teacher %s): %zu score files, %lld games sent\n", classService.c_str(),
+                    teacherService.c_str(), files.size(), games);
         std::printf("%-34s %9s %9s\n", "step", "cpu ms", "wall ms");
         std::printf("%-34s %9.1f %9.1f\n", "split into 30 machines' files", Median(split.cpuMs), Median(split.wallMs));
-        std::printf("%-34s %9.1f %9.1f\n", "send all 30 files to the server", Median(send.cpuMs), Median(send.wallMs));
-        std::printf("%-34s %9.1f %9.1f  (%zu children, median of %d)\n", "class page from the server",
+        std::printf("%-34s %9.1f %9.1f\n", "send all 30 files (class service)", Median(send.cpuMs),
+                    Median(send.wallMs));
+        std::printf("%-34s %9.1f %9.1f  (median of %d)\n", "round with the best three", Median(best.cpuMs),
+                    Median(best.wallMs), runs);
+        std::printf("%-34s %9.1f %9.1f  (%s, %zu outcomes, median of %d)\n", "one child's history", Median(history.cpuMs),
+                    Median(history.wallMs), busiest.c_str(), historyRows, runs);
+        std::printf("%-34s %9.1f %9.1f  (%zu children, median of %d)\n", "class page (teacher's login)",
                     Median(classPage.cpuMs), Median(classPage.wallMs), classChildren, runs);
         std::printf("%-34s %9.1f %9.1f  (median of %d)\n", "worksheets from the server", Median(classSheets.cpuMs),
                     Median(classSheets.wallMs), runs);
         for (const std::string& file : files)
+        {
             std::remove(file.c_str());
+            if (std::system(("rm -rf '" + file + ".dienst'").c_str()) != 0)
+                std::fprintf(stderr, "could not remove %s.dienst\n", file.c_str());
+        }
     }
 
     std::remove(page.c_str());

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classroom/CClassRecord.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
-#include <set>
+#include <new>
+#include <random>
 #include <system_error>
 #include <thread>
 
-#include "classroom/CClassServer.h"
-#include "scores/CClassOutbox.h"
+#include "learning/CFactBook.h"
+#include "scores/CClassCache.h"
+#include "scores/CStatementDeadline.h"
+#include "scores/OpenUntrustedDatabase.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -21,66 +23,71 @@ using Clock = std::chrono::steady_clock;
 // try-locks the mutex; the worker holds it only to move these fields.
 struct CClassRecord::Shared
 {
+    ~Shared()
+    {
+        delete built;
+        delete spare;
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finishedSignal;
     std::atomic<bool> stop{false};
-    std::string conninfo;
+    std::string path;
     Timing timing;
-    std::string machine;
 
     // frame to worker
-    std::vector<OutboxGame> games;
-    std::vector<OutboxScore> scores;
-    bool wantBest = false;
     bool wantHistory = false;
     std::string historyName;
-    bool busy = false;
+    long long historyRequest = 0;
+    bool soon = false;
+    CFactBook* spare = nullptr;
 
     // worker to frame
-    std::vector<long long> doneGames;
-    std::vector<long long> doneScores;
     bool bestArrived = false;
-    bool bestOk = false;
+    bool bestValid = false;
     std::vector<HighscoreRow> best;
     bool historyArrived = false;
-    bool historyOk = false;
-    std::vector<RecordedOutcome> history;
-    std::set<long long> historyGames;
+    long long historyAnswered = 0;
+    CFactBook* built = nullptr;
 
     bool finished = false;
 };
 
-// The worker: waits for work, connects when needed, sends, reads, and hands
-// the results back. After a failure it waits timing.retryMs before the next
-// attempt; the first failure is said once on standard error.
+// The worker: reads the class's best three now and then, asks for a
+// history and waits for the service's answer, builds the fact book.
 static void Work(std::shared_ptr<CClassRecord::Shared> shared);
 
-CClassRecord::CClassRecord(CClassOutbox* queue) : CClassRecord(queue, "service=ombrelux", Timing())
+CClassRecord::CClassRecord(std::string path) : CClassRecord(std::move(path), Timing())
 {
 }
 
-CClassRecord::CClassRecord(CClassOutbox* queue, std::string conninfo, Timing timing)
-    : outbox(queue), shared(std::make_shared<Shared>()), started(false), prepared(false), moreToRead(true),
-      lastGame(0), lastScore(0), sentGames(0), sentScores(0), workerIdle(true), haveBest(false), bestChanged(false),
-      historyState(HISTORY_NONE), historyAsked(false)
+CClassRecord::CClassRecord(std::string path, Timing timing)
+    : shared(std::make_shared<Shared>()), started(false), haveBest(false), bestChanged(false),
+      historyState(HISTORY_NONE), historyAsked(false), historyRequest(0), gamesStored(false), readyBook(nullptr),
+      returnedBook(nullptr)
 {
-    shared->conninfo = std::move(conninfo);
+    shared->path = std::move(path);
     shared->timing = timing;
 }
 
 CClassRecord::~CClassRecord()
 {
     Stop();
+    delete readyBook;
+    delete returnedBook;
+}
+
+bool CClassRecord::ServiceConfigured(sqlite3* db)
+{
+    bool present = false;
+    return db != nullptr && CClassCache::Present(db, present) && present;
 }
 
 void CClassRecord::Start()
 {
     if (started)
         return;
-    moreToRead = true;
-    // The class's best three come first, also while nothing can be sent.
-    feedBest = true;
     // A machine that cannot start one more thread plays on without the
     // class, and says so once.
     try
@@ -91,7 +98,7 @@ void CClassRecord::Start()
     }
     catch (const std::system_error& failure)
     {
-        std::fprintf(stderr, "Klassenserver nicht erreichbar: %s\n", failure.what());
+        std::fprintf(stderr, "Klassendienst nicht erreichbar: %s\n", failure.what());
         std::fflush(stderr);
     }
 }
@@ -103,56 +110,48 @@ void CClassRecord::Stop()
     started = false;
     shared->stop = true;
     shared->wake.notify_all();
-    // Every wait of the worker looks at the stop flag within a few
-    // milliseconds; only a name lookup of the system can hold it longer, and
-    // then the program does not wait for it: the worker owns nothing but
-    // the shared state, which lives until the worker lets go of it.
-    {
-        std::unique_lock<std::mutex> lock(shared->mutex);
-        shared->finishedSignal.wait_for(lock, std::chrono::milliseconds(500), [this] { return shared->finished; });
-        unmarkedGames.insert(unmarkedGames.end(), shared->doneGames.begin(), shared->doneGames.end());
-        unmarkedScores.insert(unmarkedScores.end(), shared->doneScores.begin(), shared->doneScores.end());
-        shared->doneGames.clear();
-        shared->doneScores.clear();
-    }
-    // What is not marked now is sent again next time, and the server
-    // refuses it as a game it has.
-    MarkConfirmed();
-}
-
-bool CClassRecord::MarkConfirmed()
-{
-    if (!unmarkedGames.empty() && outbox->MarkGamesSent(unmarkedGames))
-    {
-        sentGames += static_cast<long long>(unmarkedGames.size());
-        unmarkedGames.clear();
-    }
-    if (!unmarkedScores.empty() && outbox->MarkScoresSent(unmarkedScores))
-    {
-        sentScores += static_cast<long long>(unmarkedScores.size());
-        unmarkedScores.clear();
-    }
-    return unmarkedGames.empty() && unmarkedScores.empty();
+    // Every wait of the worker looks at the stop flag; a statement on the
+    // file ends within its deadline. The program does not wait longer: the
+    // worker owns nothing but the shared state, which lives until the
+    // worker lets go of it.
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->finishedSignal.wait_for(lock, std::chrono::milliseconds(500), [this] { return shared->finished; });
 }
 
 void CClassRecord::GamesStored()
 {
-    moreToRead = true;
+    gamesStored = true;
 }
 
 void CClassRecord::RequestHistory(const std::string& name)
 {
     historyName = name;
     historyAsked = true;
+    // A number of its own, so that an older answer is never taken for it.
+    static std::mt19937_64 numbers(static_cast<unsigned long long>(std::random_device()()));
+    historyRequest = static_cast<long long>(numbers() >> 1);
     historyState = HISTORY_PENDING;
-    history.clear();
 }
 
-CClassRecord::HistoryState CClassRecord::History(std::vector<RecordedOutcome>& rows) const
+CClassRecord::HistoryState CClassRecord::History() const
 {
-    if (historyState == HISTORY_READY)
-        rows = history;
     return historyState;
+}
+
+bool CClassRecord::TakeHistoryBook(CFactBook*& book)
+{
+    if (historyState != HISTORY_READY || readyBook == nullptr)
+        return false;
+    CFactBook* old = book;
+    book = readyBook;
+    readyBook = nullptr;
+    // Given back to the worker in a later frame, which builds the next
+    // history into it.
+    if (returnedBook == nullptr)
+        returnedBook = old;
+    else
+        delete old;
+    return true;
 }
 
 bool CClassRecord::BestThree(std::vector<HighscoreRow>& rows) const
@@ -170,22 +169,6 @@ bool CClassRecord::TakeBestThreeChanged()
     return changed;
 }
 
-bool CClassRecord::Idle() const
-{
-    return prepared && !moreToRead && workerIdle && feedGames.empty() && feedScores.empty() &&
-           unmarkedGames.empty() && unmarkedScores.empty();
-}
-
-long long CClassRecord::SentGames() const
-{
-    return sentGames;
-}
-
-long long CClassRecord::SentScores() const
-{
-    return sentScores;
-}
-
 static bool SameRows(const std::vector<HighscoreRow>& a, const std::vector<HighscoreRow>& b)
 {
     if (a.size() != b.size())
@@ -200,52 +183,16 @@ void CClassRecord::Poll()
 {
     if (!started)
         return;
-    // A file this player may not write (not in the group games) cannot
-    // take the queue: asked again now and then, not in every frame.
-    if (!prepared && Clock::now() >= nextPrepare)
-    {
-        prepared = outbox->Prepare();
-        nextPrepare = Clock::now() + std::chrono::milliseconds(PREPARE_RETRY_MS);
-    }
-
-    // What the server confirmed is marked in batches: a write to the file
-    // is the slowest thing a frame may do here. A busy file keeps them for
-    // a later frame.
-    const bool drained = !moreToRead && workerIdle && feedGames.empty() && feedScores.empty();
-    if (unmarkedGames.size() + unmarkedScores.size() >= MARK_BATCH || drained)
-        MarkConfirmed();
-    // New work starts after what was handed over before, marked or not.
-    if (prepared && moreToRead && workerIdle && feedGames.empty() && feedScores.empty())
-    {
-        const bool read = outbox->UnsentGames(lastGame, GAMES_PER_BATCH, feedGames) &&
-                          outbox->UnsentScores(lastScore, SCORES_PER_BATCH, feedScores);
-        if (!feedGames.empty())
-            lastGame = feedGames.back().localGame;
-        if (!feedScores.empty())
-            lastScore = feedScores.back().localScore;
-        if (read && feedGames.empty() && feedScores.empty())
-        {
-            // All sent: the class's best three may have changed.
-            moreToRead = false;
-            feedBest = true;
-        }
-    }
-
     std::unique_lock<std::mutex> lock(shared->mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    unmarkedGames.insert(unmarkedGames.end(), shared->doneGames.begin(), shared->doneGames.end());
-    shared->doneGames.clear();
-    unmarkedScores.insert(unmarkedScores.end(), shared->doneScores.begin(), shared->doneScores.end());
-    shared->doneScores.clear();
-
     if (shared->bestArrived)
     {
         shared->bestArrived = false;
-        if (shared->bestOk)
+        if (shared->bestValid)
         {
             bestChanged = bestChanged || !haveBest || !SameRows(shared->best, best);
-            best = shared->best;
+            best.swap(shared->best);
             haveBest = true;
         }
         else if (haveBest)
@@ -254,241 +201,209 @@ void CClassRecord::Poll()
             bestChanged = true;
         }
     }
-
-    bool historyArrived = false;
-    bool historyOk = false;
-    std::vector<RecordedOutcome> serverHistory;
-    std::set<long long> serverGames;
     if (shared->historyArrived)
     {
         shared->historyArrived = false;
-        historyArrived = true;
-        historyOk = shared->historyOk;
-        serverHistory.swap(shared->history);
-        serverGames.swap(shared->historyGames);
-    }
-
-    workerIdle = !shared->busy && shared->games.empty() && shared->scores.empty() && !shared->wantBest &&
-                 !shared->wantHistory;
-    const bool feed = !feedGames.empty() || !feedScores.empty() || feedBest || historyAsked;
-    if (workerIdle && feed)
-    {
-        shared->machine = outbox->machine;
-        shared->games.swap(feedGames);
-        shared->scores.swap(feedScores);
-        shared->wantBest = shared->wantBest || feedBest;
-        if (historyAsked)
+        // Only the answer to the latest request counts.
+        if (historyState == HISTORY_PENDING && !historyAsked && shared->historyAnswered == historyRequest)
         {
-            shared->wantHistory = true;
-            shared->historyName = historyName;
+            historyState = shared->built != nullptr ? HISTORY_READY : HISTORY_FAILED;
+            std::swap(readyBook, shared->built);
         }
-        feedGames.clear();
-        feedScores.clear();
-        feedBest = false;
+    }
+    bool wake = false;
+    if (historyAsked)
+    {
+        shared->wantHistory = true;
+        shared->historyName = historyName;
+        shared->historyRequest = historyRequest;
         historyAsked = false;
-        workerIdle = false;
-        lock.unlock();
-        shared->wake.notify_all();
+        wake = true;
     }
-    else
+    if (gamesStored)
     {
-        lock.unlock();
+        shared->soon = true;
+        gamesStored = false;
+        wake = true;
+    }
+    if (returnedBook != nullptr && shared->spare == nullptr)
+    {
+        shared->spare = returnedBook;
+        returnedBook = nullptr;
+    }
+    lock.unlock();
+    if (wake)
+        shared->wake.notify_all();
+}
+
+// The worker's connection to scores.db, opened again whenever it failed.
+class WorkerFile
+{
+public:
+    explicit WorkerFile(const std::string& filePath, int milliseconds) : path(filePath), ms(milliseconds)
+    {
+    }
+    ~WorkerFile()
+    {
+        if (db != nullptr)
+            sqlite3_close(db);
+    }
+    sqlite3* Get()
+    {
+        if (db == nullptr)
+        {
+            // Never made here: without the file there is nothing to read. A
+            // player outside the group games reads the class's best three
+            // all the same, and cannot ask for a history.
+            for (int flags : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY})
+            {
+                if (OpenUntrustedDatabase(path.c_str(), flags, &db) == SQLITE_OK)
+                    break;
+                sqlite3_close(db);
+                db = nullptr;
+            }
+            if (db == nullptr)
+                return nullptr;
+            sqlite3_busy_timeout(db, ms);
+        }
+        return db;
+    }
+    void Drop()
+    {
+        sqlite3_close(db);
+        db = nullptr;
     }
 
-    if (historyArrived && historyState == HISTORY_PENDING)
-    {
-        std::vector<RecordedOutcome> local;
-        if (historyOk && outbox->UnsentOutcomes(historyName, serverGames, local))
-        {
-            MergeOutcomes(serverHistory, std::move(local));
-            history.swap(serverHistory);
-            historyState = HISTORY_READY;
-        }
-        else
-        {
-            historyState = HISTORY_FAILED;
-        }
-    }
-}
+private:
+    std::string path;
+    int ms;
+    sqlite3* db = nullptr;
+};
 
 static void Work(std::shared_ptr<CClassRecord::Shared> shared)
 {
-    CClassServer server(shared->conninfo, &shared->stop);
     const CClassRecord::Timing timing = shared->timing;
-    bool reported = false;
-    Clock::time_point nextTry = Clock::now();
-    Clock::time_point nextBest = Clock::now() + std::chrono::milliseconds(timing.refreshMs);
+    WorkerFile file(shared->path, timing.fileMs);
+    Clock::time_point nextBest = Clock::now();
+    Clock::time_point soonUntil = Clock::now();
+    bool haveBest = false;
+    std::vector<HighscoreRow> lastBest;
+
+    // The request being answered: asked in the file, waited for.
+    bool asking = false;
+    bool askedInFile = false;
+    std::string name;
+    long long request = 0;
+    Clock::time_point askedAt;
 
     std::unique_lock<std::mutex> lock(shared->mutex);
     while (!shared->stop)
     {
-        const bool hasWork =
-            !shared->games.empty() || !shared->scores.empty() || shared->wantBest || shared->wantHistory;
-        const Clock::time_point now = Clock::now();
-        if (!hasWork || now < nextTry)
+        if (shared->wantHistory)
         {
-            if (!hasWork && now >= nextBest)
-            {
-                // Other machines may have stored better games meanwhile.
-                shared->wantBest = true;
-                continue;
-            }
-            shared->wake.wait_until(lock, hasWork ? nextTry : nextBest);
-            continue;
+            shared->wantHistory = false;
+            asking = true;
+            askedInFile = false;
+            name = shared->historyName;
+            request = shared->historyRequest;
+            askedAt = Clock::now();
         }
-
-        std::vector<OutboxGame> games;
-        std::vector<OutboxScore> scores;
-        games.swap(shared->games);
-        scores.swap(shared->scores);
-        const bool wantBest = shared->wantBest;
-        const bool wantHistory = shared->wantHistory;
-        const std::string historyName = shared->historyName;
-        const std::string machine = shared->machine;
-        shared->wantBest = false;
-        shared->wantHistory = false;
-        shared->busy = true;
+        if (shared->soon)
+        {
+            shared->soon = false;
+            soonUntil = Clock::now() + std::chrono::seconds(20);
+            nextBest = Clock::now() + std::chrono::milliseconds(500);
+        }
+        CFactBook* spare = shared->spare;
+        shared->spare = nullptr;
         lock.unlock();
 
-        bool ok = server.Connected() || server.Connect(timing.connectMs);
-        std::vector<long long> doneGames;
-        std::vector<long long> doneScores;
-        std::size_t game = 0;
-        for (; ok && game < games.size(); ++game)
-            if ((ok = server.SendGame(machine, games[game], timing.statementMs)))
-                doneGames.push_back(games[game].localGame);
-        std::size_t score = 0;
-        for (; ok && score < scores.size(); ++score)
-            if ((ok = server.SendScore(machine, scores[score], timing.statementMs)))
-                doneScores.push_back(scores[score].localScore);
-        std::vector<HighscoreRow> best;
-        bool bestOk = false;
-        if (ok && wantBest)
-            ok = bestOk = server.ReadBestThree(best, timing.statementMs);
-        std::vector<RecordedOutcome> history;
-        std::set<long long> historyGames;
-        bool historyOk = false;
-        if (ok && wantHistory)
-            ok = historyOk = server.ReadOutcomes(historyName, machine, history, historyGames, timing.statementMs);
+        const long long now = static_cast<long long>(std::time(nullptr));
+        sqlite3* db = file.Get();
+        CClassCache cache(db);
 
-        if (!ok && !reported && !shared->stop)
+        bool bestRead = false;
+        bool bestValid = false;
+        std::vector<HighscoreRow> best;
+        if (Clock::now() >= nextBest)
         {
-            std::fprintf(stderr, "Klassenserver nicht erreichbar: %s\n", server.error.c_str());
-            std::fflush(stderr);
-            reported = true;
+            if (db != nullptr)
+            {
+                CStatementDeadline deadline(db, timing.fileMs);
+                bestRead = cache.ReadBest(now, timing.maxAgeSeconds, best, bestValid);
+            }
+            if (!bestRead)
+                file.Drop();
+            // A file that cannot be read counts as no class three.
+            bestRead = true;
+            const int every = Clock::now() < soonUntil ? 1000 : timing.pollMs;
+            nextBest = Clock::now() + std::chrono::milliseconds(every);
         }
 
-        lock.lock();
-        shared->doneGames.insert(shared->doneGames.end(), doneGames.begin(), doneGames.end());
-        shared->doneScores.insert(shared->doneScores.end(), doneScores.begin(), doneScores.end());
-        if (ok)
+        bool answered = false;
+        CFactBook* built = nullptr;
+        if (asking && db != nullptr)
         {
-            nextBest = Clock::now() + std::chrono::milliseconds(timing.refreshMs);
+            CStatementDeadline deadline(db, timing.fileMs);
+            if (!askedInFile)
+                askedInFile = cache.Ask(name, request, now);
+            bool done = false;
+            bool ok = false;
+            if (askedInFile && cache.ReadAnswer(name, request, done, ok) && done)
+            {
+                answered = true;
+                std::vector<RecordedOutcome> rows;
+                if (ok && cache.ReadHistory(name, CClassCache::MAX_HISTORY_ROWS, rows))
+                {
+                    try
+                    {
+                        built = spare != nullptr ? spare : new CFactBook();
+                        spare = nullptr;
+                        built->Clear();
+                        built->AddHistory(rows);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                        built = nullptr;
+                    }
+                }
+            }
+        }
+        if (asking && !answered && Clock::now() - askedAt > std::chrono::milliseconds(timing.answerMs))
+            answered = true;
+
+        lock.lock();
+        if (bestRead && (bestValid != haveBest || (bestValid && !SameRows(best, lastBest))))
+        {
+            haveBest = bestValid;
+            lastBest = best;
+            shared->bestArrived = true;
+            shared->bestValid = bestValid;
+            shared->best.swap(best);
+        }
+        if (spare != nullptr)
+        {
+            delete shared->spare;
+            shared->spare = spare;
+        }
+        if (answered && !shared->wantHistory)
+        {
+            asking = false;
+            delete shared->built;
+            shared->built = built;
+            shared->historyArrived = true;
+            shared->historyAnswered = request;
         }
         else
         {
-            // What did not get through goes back and is tried again later.
-            for (std::size_t i = doneGames.size(); i < games.size(); ++i)
-                shared->games.push_back(std::move(games[i]));
-            for (std::size_t i = doneScores.size(); i < scores.size(); ++i)
-                shared->scores.push_back(std::move(scores[i]));
-            shared->wantBest = shared->wantBest || wantBest;
-            nextTry = Clock::now() + std::chrono::milliseconds(timing.retryMs);
+            delete built;
         }
-        if (wantBest)
-        {
-            shared->bestArrived = true;
-            shared->bestOk = bestOk;
-            shared->best = best;
-        }
-        if (wantHistory)
-        {
-            shared->historyArrived = true;
-            shared->historyOk = historyOk;
-            shared->history.swap(history);
-            shared->historyGames.swap(historyGames);
-        }
-        shared->busy = false;
+        if (shared->stop)
+            break;
+        // While an answer is awaited the file is looked at often.
+        const Clock::time_point until = asking ? Clock::now() + std::chrono::milliseconds(200) : nextBest;
+        shared->wake.wait_until(lock, until, [&] { return shared->stop.load() || shared->wantHistory || shared->soon; });
     }
     shared->finished = true;
     shared->finishedSignal.notify_all();
-}
-
-// Case-blind first, as SQLite's nocase orders ASCII names, then exact.
-static std::string Folded(const std::string& name)
-{
-    std::string folded = name;
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
-void CClassRecord::MergeOutcomes(std::vector<RecordedOutcome>& rows, std::vector<RecordedOutcome> local)
-{
-    for (RecordedOutcome& row : local)
-    {
-        row.game = -row.game - 1;
-        rows.push_back(std::move(row));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const RecordedOutcome& a, const RecordedOutcome& b) {
-        const std::string foldedA = Folded(a.name);
-        const std::string foldedB = Folded(b.name);
-        if (foldedA != foldedB)
-            return foldedA < foldedB;
-        if (a.name != b.name)
-            return a.name < b.name;
-        if (a.gameStarted != b.gameStarted)
-            return a.gameStarted < b.gameStarted;
-        return a.game < b.game;
-    });
-}
-
-bool CClassRecord::ReadClass(CClassOutbox& outbox, const std::string& name, int limit,
-                             std::vector<RecordedOutcome>& rows, std::map<std::string, std::vector<int>>& best,
-                             std::string& error, const std::string& conninfo, int timeoutMs)
-{
-    std::string machine;
-    if (outbox.HasFile() && !outbox.ReadMachine(machine))
-    {
-        error = outbox.error;
-        return false;
-    }
-    CClassServer server(conninfo);
-    std::vector<RecordedOutcome> serverRows;
-    std::set<long long> serverGames;
-    std::map<std::string, std::vector<int>> serverBest;
-    std::set<long long> serverScores;
-    if (!server.Connect(timeoutMs) || !server.ReadOutcomes(name, machine, serverRows, serverGames, timeoutMs) ||
-        !server.ReadBestScores(limit, machine, serverBest, serverScores, timeoutMs))
-    {
-        error = server.error;
-        return false;
-    }
-    // Without a machine id nothing of this file was ever sent.
-    if (machine.empty())
-    {
-        serverGames.clear();
-        serverScores.clear();
-    }
-    std::vector<RecordedOutcome> local;
-    std::vector<OutboxScore> localScores;
-    if (outbox.HasFile() && (!outbox.UnsentOutcomes(name, serverGames, local) || !outbox.UnsentScoreRows(localScores)))
-    {
-        error = outbox.error;
-        return false;
-    }
-    MergeOutcomes(serverRows, std::move(local));
-    rows.swap(serverRows);
-    for (const OutboxScore& score : localScores)
-        if (serverScores.count(score.localScore) == 0)
-            serverBest[score.name].push_back(score.score);
-    for (auto& entry : serverBest)
-    {
-        std::vector<int>& scores = entry.second;
-        std::sort(scores.begin(), scores.end(), [](int a, int b) { return a > b; });
-        if (scores.size() > static_cast<std::size_t>(limit))
-            scores.resize(static_cast<std::size_t>(limit));
-    }
-    best.swap(serverBest);
-    return true;
 }

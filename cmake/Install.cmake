@@ -32,7 +32,10 @@
 #   <localedir>/<lang>/LC_MESSAGES/ombrelux-report.mo
 #                                the report's catalogues (po/CMakeLists.txt)
 #   <datadir>/ombrelux/class-server.sql
-#                                the class server's tables, for a school's admin
+#                                the class server's tables, roles and functions,
+#                                for a school's admin
+#   <sbindir>/ombrelux-klassendienst, its systemd unit, sysusers file and
+#                                manual page (cmake/InstallService.cmake)
 #   <data folder>/Kvimbo/score/  the shared score folder (root:games, 2775, in
 #                                Kvimbo/, root:root 0755) with
 #                                an empty scores.db (0664); never part of the
@@ -185,3 +188,6 @@ endif()
 
 # --- the Lernstand report beside the game ------------------------------------------
 include(${CMAKE_CURRENT_LIST_DIR}/InstallReport.cmake)
+
+# --- the class service of a school machine ---------------------------------------
+include(${CMAKE_CURRENT_LIST_DIR}/InstallService.cmake)

@@ -1,46 +1,114 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Ombrelux: the class record on the school's PostgreSQL server.
 --
--- Run once by the admin as a database superuser, in the class's own database:
---   createdb ombrelux
---   psql -d ombrelux -f class-server.sql
--- Running it again is harmless and brings an older set of tables up to date.
+-- Run by the admin as a database superuser, in each class's own database:
+--   createdb klasse_4b
+--   psql -d klasse_4b -f class-server.sql
+-- Running it again is harmless and brings an older set of tables up to date
+-- (games of the first class server version keep their rows and get their
+-- keys).
 --
--- Every game keeps the machine it came from and its row number in that
--- machine's score file; the pair is unique, so a game sent twice (the reply
--- to a commit lost on the way) is stored once. The group role
--- ombrelux_spieler may add rows and read them, nothing else: no update, no
--- delete, no truncate, no other table.
+-- The server is an interface, not open tables. Two group roles, made once
+-- for the whole server and shared by every class database on it:
+--   ombrelux_dienst  the machines' class service (ombrelux-klassendienst):
+--                    registers its machine, sends games and scores, reads
+--                    the class's best three, a child's history and the
+--                    deletions;
+--   ombrelux_lehrer  teachers: read the class, delete a child or the class.
+-- Neither may touch a table: each may only EXECUTE the SECURITY DEFINER
+-- functions below, which run with a fixed search_path and check every row
+-- as the game's reader checks the score file. The login roles are made per
+-- class (or per machine) with ombrelux_zugang(); the README has the
+-- commands. Limits (see "Bounds" below) are documented in the README.
 
 \set ON_ERROR_STOP on
 set client_min_messages = warning;
 
+-- ------------------------------------------------------------------ roles
 do $$
 begin
-    if not exists (select from pg_catalog.pg_roles where rolname = 'ombrelux_spieler') then
-        create role ombrelux_spieler nologin;
+    if not exists (select from pg_catalog.pg_roles where rolname = 'ombrelux_dienst') then
+        create role ombrelux_dienst nologin;
     end if;
+    if not exists (select from pg_catalog.pg_roles where rolname = 'ombrelux_lehrer') then
+        create role ombrelux_lehrer nologin;
+    end if;
+exception when duplicate_object or unique_violation then
+    -- Another class's script made it at the same moment.
+    null;
 end
 $$;
+
+-- Nobody but the owner makes objects here, and only the login roles that
+-- ombrelux_zugang names may connect to this class's database.
+revoke create on schema public from public;
+do $$
+begin
+    execute format('revoke connect, temporary on database %I from public', current_database());
+end
+$$;
+
+-- ----------------------------------------------------------------- tables
+-- The class database's own identity: a machine whose class service sees it
+-- change knows the database was made anew and sends its games again.
+create table if not exists klasse (
+    einzig boolean primary key default true check (einzig),
+    id text not null,
+    angelegt timestamptz not null default now()
+);
+insert into klasse (id) values (replace(gen_random_uuid()::text, '-', '')) on conflict do nothing;
+
+-- Each machine's class service: its random id and the SHA-256 of its
+-- secret, the login it registered with, when.
+create table if not exists rechner (
+    id text primary key check (id ~ '^[0-9a-f]{32}$'),
+    geheimnis bytea not null,
+    anmeldung name not null,
+    angemeldet timestamptz not null default now()
+);
+
+-- What each machine sent per day, for the daily caps.
+create table if not exists tagesmenge (
+    rechner text not null references rechner (id) on delete cascade,
+    tag date not null,
+    spiele integer not null default 0,
+    aufgaben integer not null default 0,
+    punkte integer not null default 0,
+    primary key (rechner, tag)
+);
+
+-- One row per deleted name ('' for the whole class), renumbered by each
+-- deletion, so a machine asks for everything after the last number it
+-- applied.
+create table if not exists loeschungen (
+    nr bigserial primary key,
+    name text not null unique,
+    geloescht timestamptz not null default now(),
+    von name not null default session_user
+);
 
 create table if not exists games (
     id bigserial primary key,
     machine text not null check (machine ~ '^[0-9a-f]{32}$'),
-    local_game bigint not null,
+    local_game bigint,
     name text not null,
     started bigint not null,
     ended bigint not null,
     score integer not null,
     wrong_answers integer not null,
     ending text not null,
-    received timestamptz not null default now(),
-    unique (machine, local_game)
+    received timestamptz not null default now()
 );
 alter table games add column if not exists practice boolean not null default false;
+alter table games add column if not exists schluessel text;
+alter table games add column if not exists aufgaben integer;
+alter table games add column if not exists anmeldung name;
+alter table games alter column local_game drop not null;
+alter table games drop constraint if exists games_machine_local_game_key;
 
 create table if not exists outcomes (
     id bigserial primary key,
-    game bigint not null references games (id),
+    game bigint not null references games (id) on delete cascade,
     position integer not null,
     lhs integer not null,
     op text not null check (op in ('x', ':')),
@@ -51,25 +119,854 @@ create table if not exists outcomes (
     seconds real,
     unique (game, position)
 );
+alter table outcomes add column if not exists own_seconds real;
+alter table outcomes add column if not exists shared_answer boolean not null default false;
+-- Deleting a game takes its outcomes with it (older tables had no cascade).
+alter table outcomes drop constraint if exists outcomes_game_fkey;
+alter table outcomes add constraint outcomes_game_fkey foreign key (game) references games (id) on delete cascade;
 
 create table if not exists scores (
     id bigserial primary key,
     machine text not null check (machine ~ '^[0-9a-f]{32}$'),
-    local_score bigint not null,
+    local_score bigint,
     name text not null,
     score integer not null,
-    received timestamptz not null default now(),
-    unique (machine, local_score)
+    received timestamptz not null default now()
 );
+alter table scores add column if not exists schluessel text;
+alter table scores add column if not exists anmeldung name;
+alter table scores alter column local_score drop not null;
+alter table scores drop constraint if exists scores_machine_local_score_key;
 
+-- ---------------------------------------------------------- the game's key
+-- A game's key is the SHA-256 of the game itself in one fixed text form,
+-- made by the server from what was sent (the class service makes the same
+-- text to ask what the server has). Whoever sends a game, only that very
+-- game can stand under its key: a copied score file sends nothing twice,
+-- and no key can be taken ahead of its game. Seconds count as whole
+-- thousandths.
+create or replace function ombrelux_spiel_text(
+    p_name text, p_started bigint, p_ended bigint, p_score integer, p_wrong integer, p_ending text,
+    p_practice boolean, p_lhs integer[], p_op text[], p_rhs integer[], p_result integer[],
+    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[])
+returns text
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+    select 'g1' || E'\n' || p_name || '|' || p_started || '|' || p_ended || '|' || p_score || '|' || p_wrong
+        || '|' || p_ending || '|' || case when p_practice then '1' else '0' end
+        || coalesce((select string_agg(E'\n' || l || ' ' || o || ' ' || r || ' ' || e || ' ' || z || ' ' || k
+                                       || ' ' || coalesce(m::text, '-') || ' ' || coalesce(om::text, '-')
+                                       || ' ' || case when s then '1' else '0' end, '' order by i)
+                     from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared)
+                          with ordinality as t (l, o, r, e, z, k, m, om, s, i)), '')
+$$;
+
+-- A score row is known by its game when the machine's file has one for it
+-- (the game that ended in game over with these points, counted in order
+-- for the name and points), else by its row number there.
+create or replace function ombrelux_punkte_text(p_name text, p_score integer, p_lokal bigint, p_spiel text)
+returns text
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+    select 's1' || E'\n' || p_name || '|' || p_score || '|' || coalesce('g' || p_spiel, p_lokal::text)
+$$;
+drop function if exists ombrelux_punkte_text(text, integer, bigint);
+
+create or replace function ombrelux_schluessel(p_text text)
+returns text
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+    select encode(sha256(convert_to(p_text, 'UTF8')), 'hex')
+$$;
+
+-- Games and scores of the first version get their keys, and a game that
+-- stood twice under two machines' ids (a copied score file) stays once.
+do $$
+begin
+    if exists (select from games where schluessel is null) then
+        update games g set schluessel = ombrelux_schluessel(ombrelux_spiel_text(
+                g.name, g.started, g.ended, g.score, g.wrong_answers, g.ending, g.practice,
+                t.lhs, t.op, t.rhs, t.result, t.number_range, t.outcome, t.ms, t.own_ms, t.shared)),
+            aufgaben = coalesce(array_length(t.lhs, 1), 0)
+        from (select g2.id,
+                     array_agg(o.lhs order by o.position) filter (where o.id is not null) as lhs,
+                     array_agg(o.op order by o.position) filter (where o.id is not null) as op,
+                     array_agg(o.rhs order by o.position) filter (where o.id is not null) as rhs,
+                     array_agg(o.result order by o.position) filter (where o.id is not null) as result,
+                     array_agg(o.number_range order by o.position) filter (where o.id is not null) as number_range,
+                     array_agg(o.outcome order by o.position) filter (where o.id is not null) as outcome,
+                     array_agg(round(o.seconds::numeric * 1000)::integer order by o.position)
+                         filter (where o.id is not null) as ms,
+                     array_agg(round(o.own_seconds::numeric * 1000)::integer order by o.position)
+                         filter (where o.id is not null) as own_ms,
+                     array_agg(o.shared_answer order by o.position) filter (where o.id is not null) as shared
+              from games g2 left join outcomes o on o.game = g2.id
+              where g2.schluessel is null
+              group by g2.id) t
+        where g.id = t.id;
+        delete from games g using games h
+        where g.schluessel = h.schluessel and g.id > h.id;
+    end if;
+    if exists (select from scores where schluessel is null) then
+        -- Each score row of a machine with the game it came with: the k-th
+        -- row of a name and points with the k-th game over of them.
+        update scores s set schluessel = ombrelux_schluessel(ombrelux_punkte_text(
+                s.name, s.score, coalesce(s.local_score, s.id), t.spiel))
+        from (select r.id, g.schluessel as spiel
+              from (select id, machine, name, score,
+                           row_number() over (partition by machine, name, score
+                                              order by coalesce(local_score, id)) as k
+                    from scores where schluessel is null) r
+              left join (select machine, name, score, schluessel,
+                                row_number() over (partition by machine, name, score
+                                                   order by coalesce(local_game, id)) as k
+                         from games where ending = 'gameover') g
+                on g.machine = r.machine and g.name = r.name and g.score = r.score and g.k = r.k) t
+        where s.id = t.id;
+        delete from scores s using scores t
+        where s.schluessel = t.schluessel and s.id > t.id;
+    end if;
+end
+$$;
+alter table games alter column schluessel set not null;
+alter table games alter column aufgaben set not null;
+alter table scores alter column schluessel set not null;
+
+create unique index if not exists games_by_key on games (schluessel);
+create unique index if not exists scores_by_key on scores (schluessel);
 create index if not exists games_by_name on games (name);
-create index if not exists scores_by_score on scores (score desc);
+create index if not exists games_by_name_newest on games (name, started desc, id desc);
+create index if not exists scores_by_score on scores (score desc, id);
+create index if not exists scores_by_name on scores (name, score desc);
+create index if not exists outcomes_by_game on outcomes (game, position);
 
--- Only what the game needs, and only for the class's players.
-revoke all on games, outcomes, scores from public;
-revoke all on games, outcomes, scores from ombrelux_spieler;
-revoke all on sequence games_id_seq, outcomes_id_seq, scores_id_seq from public;
-grant select, insert on games, outcomes, scores to ombrelux_spieler;
-grant usage on sequence games_id_seq, outcomes_id_seq, scores_id_seq to ombrelux_spieler;
-revoke create on schema public from public;
-grant usage on schema public to ombrelux_spieler;
+-- ------------------------------------------------------------------ bounds
+-- Documented in the README; a change here is a change there.
+create or replace function ombrelux_grenze(p_was text)
+returns bigint
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+    select case p_was
+        when 'spiele_pro_tag' then 2000          -- games one machine sends per day
+        when 'aufgaben_pro_tag' then 60000       -- apples one machine sends per day
+        when 'punkte_pro_tag' then 2000          -- score rows one machine sends per day
+        when 'aufgaben_pro_spiel' then 20000     -- apples of one game
+        when 'verlauf' then 20000                -- apples of one child's history, newest games first
+        when 'kinder' then 300                   -- children of one class page
+        when 'klasse' then 2000000               -- apples of one class page
+        when 'rechner_pro_tag' then 100          -- machines registering per day
+        when 'rechner' then 1000                 -- machines of one class
+        when 'schluessel' then 5000              -- keys asked about at once
+        when 'loeschungen' then 1000             -- deletions handed out at once
+        when 'zukunft' then 600                  -- seconds a machine's clock may run ahead
+    end
+$$;
+
+-- ------------------------------------------------------- internal helpers
+-- The machine id and secret of a call; false for an unknown machine or a
+-- wrong secret.
+create or replace function ombrelux_rechner_ok(p_rechner text, p_geheimnis text)
+returns boolean
+language sql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select exists (select from rechner
+                   where id = p_rechner and geheimnis = sha256(convert_to(coalesce(p_geheimnis, ''), 'UTF8')))
+$$;
+
+-- The same, as an error for the functions that answer with rows.
+create or replace function ombrelux_rechner_pruefen(p_rechner text, p_geheimnis text)
+returns void
+language plpgsql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
+        raise exception 'ombrelux: unbekannter Rechner' using errcode = '28000';
+    end if;
+end
+$$;
+
+-- Which of these keys (of games or scores) the server has; at most
+-- 'schluessel' keys at once.
+create or replace function ombrelux_vorhanden(p_schluessel text[])
+returns table (schluessel text)
+language plpgsql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if coalesce(array_length(p_schluessel, 1), 0) > ombrelux_grenze('schluessel') then
+        raise exception 'ombrelux: höchstens % Schlüssel auf einmal', ombrelux_grenze('schluessel')
+            using errcode = '54000';
+    end if;
+    return query
+        select k from unnest(p_schluessel) as k
+        where exists (select from games g where g.schluessel = k)
+           or exists (select from scores s where s.schluessel = k);
+end
+$$;
+
+-- A name as the game stores it: letters, digits and blanks, 1 to 14 bytes.
+create or replace function ombrelux_name_ok(p_name text)
+returns boolean
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+    select p_name is not null and p_name ~ '^[A-Za-z0-9 ]{1,14}$'
+$$;
+
+-- Why a game cannot be one the game wrote; null when it can.
+create or replace function ombrelux_spiel_fehler(
+    p_name text, p_started bigint, p_ended bigint, p_score integer, p_wrong integer, p_ending text,
+    p_practice boolean, p_lhs integer[], p_op text[], p_rhs integer[], p_result integer[],
+    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[])
+returns text
+language plpgsql immutable
+set search_path = pg_catalog, public, pg_temp
+as $$
+declare
+    n integer := coalesce(array_length(p_lhs, 1), 0);
+    answered integer;
+    bad integer;
+begin
+    if not ombrelux_name_ok(p_name) then
+        return 'Name, wie Ombrelux ihn nicht speichert';
+    end if;
+    if p_started is null or p_ended is null or p_started < 946684800 or p_ended < p_started then
+        return 'Zeiten';
+    end if;
+    if p_ending is null or p_ending not in ('gameover', 'f2', 'escape', 'quit') then
+        return 'Spielende';
+    end if;
+    if p_wrong is null or p_wrong < 0 or p_wrong > 1000000 or p_practice is null then
+        return 'Spielangaben';
+    end if;
+    if n = 0 and p_wrong = 0 then
+        return 'leeres Spiel';
+    end if;
+    if n > ombrelux_grenze('aufgaben_pro_spiel') then
+        return 'zu viele Aufgaben';
+    end if;
+    if coalesce(array_length(p_op, 1), 0) <> n or coalesce(array_length(p_rhs, 1), 0) <> n
+       or coalesce(array_length(p_result, 1), 0) <> n or coalesce(array_length(p_range, 1), 0) <> n
+       or coalesce(array_length(p_outcome, 1), 0) <> n or coalesce(array_length(p_ms, 1), 0) <> n
+       or coalesce(array_length(p_own_ms, 1), 0) <> n or coalesce(array_length(p_shared, 1), 0) <> n then
+        return 'Aufgabenlisten verschieden lang';
+    end if;
+    -- Every task one the game can show, every time one it can measure.
+    select count(*) filter (where not (
+               z in (10, 20, 99) and o in ('x', ':') and k in ('answered', 'horse', 'fell') and s is not null
+               and l is not null and r is not null and e is not null
+               and case when o = 'x' then l between 1 and z and r between 1 and z and e = l * r
+                        else e between 1 and z and r between 1 and z and l = r * e end
+               and (m is null or (k = 'answered' and m between 0 and 86399999))
+               and (om is null or om between 0 and 86399999))),
+           count(*) filter (where k = 'answered')
+      into bad, answered
+      from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared)
+           as t (l, o, r, e, z, k, m, om, s);
+    if bad > 0 then
+        return 'Aufgabe, die Ombrelux nicht stellt';
+    end if;
+    -- 100 to 500 points for each struck apple.
+    if p_score is null or p_score < 0 or p_score % 100 <> 0 or p_score > 500 * answered then
+        return 'Punkte, die kein Spiel erreicht';
+    end if;
+    return null;
+end
+$$;
+
+-- The children of a class page: at most 'kinder', ordered by name, each
+-- taken whole (up to its history's bound) while the page stays within
+-- 'klasse' apples; only name when it is not empty.
+create or replace function ombrelux_seitenkinder(p_name text)
+returns table (name text)
+language sql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select k.name
+    from (select g.name,
+                 row_number() over (order by lower(g.name), g.name) as platz,
+                 sum(least(sum(g.aufgaben), ombrelux_grenze('verlauf'))) over (order by lower(g.name), g.name) as bis
+          from games g
+          where p_name = '' or g.name = p_name
+          group by g.name) k
+    where k.platz <= ombrelux_grenze('kinder') and k.bis <= ombrelux_grenze('klasse')
+$$;
+
+-- The newest games of the children named, while each child's apples stay
+-- within its history's bound (a game is taken whole).
+create or replace function ombrelux_verlaufsspiele(p_namen text[])
+returns table (id bigint)
+language sql stable
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select s.id
+    from (select g.id, g.aufgaben,
+                 sum(g.aufgaben) over (partition by g.name order by g.started desc, g.id desc) - g.aufgaben as davor
+          from games g
+          where g.name = any (p_namen)) s
+    where s.davor < ombrelux_grenze('verlauf')
+$$;
+
+-- ------------------------------------------------ the machines' functions
+-- Registers the machine, or checks that it is registered with this secret.
+-- status: 'ok'; 'vergeben' (the id belongs to another secret: draw a new
+-- id); 'grenze' (too many machines registered today or in all);
+-- 'abgelehnt' (an id or secret of the wrong form). klasse: the class
+-- database's identity.
+create or replace function ombrelux_anmelden(p_rechner text, p_geheimnis text)
+returns table (status text, klasse text)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+declare
+    class_id text := (select id from klasse);
+begin
+    if p_rechner is null or p_rechner !~ '^[0-9a-f]{32}$' or p_geheimnis is null
+       or p_geheimnis !~ '^[0-9a-f]{64}$' then
+        return query select 'abgelehnt'::text, class_id;
+        return;
+    end if;
+    if exists (select from rechner r where r.id = p_rechner) then
+        return query select case when ombrelux_rechner_ok(p_rechner, p_geheimnis) then 'ok' else 'vergeben' end,
+                            class_id;
+        return;
+    end if;
+    if (select count(*) from rechner r where r.angemeldet >= current_date) >= ombrelux_grenze('rechner_pro_tag')
+       or (select count(*) from rechner) >= ombrelux_grenze('rechner') then
+        return query select 'grenze'::text, class_id;
+        return;
+    end if;
+    insert into rechner (id, geheimnis, anmeldung)
+    values (p_rechner, sha256(convert_to(p_geheimnis, 'UTF8')), session_user)
+    on conflict (id) do nothing;
+    return query select case when ombrelux_rechner_ok(p_rechner, p_geheimnis) then 'ok' else 'vergeben' end,
+                        class_id;
+end
+$$;
+
+-- One game with its outcomes, in one transaction. p_loeschstand is the
+-- number of the last deletion the machine has applied to its score file.
+-- status:
+--   'neu'         stored, under schluessel
+--   'vorhanden'   the server has this game already
+--   'abgelehnt'   no game Ombrelux can have written (grund says why)
+--   'geloescht'   the child's record was deleted after this game was played
+--   'loeschungen' a deletion of this name the machine has not applied yet
+--   'grenze'      the machine's daily cap is reached: again tomorrow
+--   'zukunft'     it ends in the future of the server's clock: again later
+--   'rechner'     unknown machine or wrong secret: register again
+create or replace function ombrelux_spiel_senden(
+    p_rechner text, p_geheimnis text, p_loeschstand bigint, p_lokal bigint,
+    p_name text, p_started bigint, p_ended bigint, p_score integer, p_wrong integer, p_ending text,
+    p_practice boolean, p_lhs integer[], p_op text[], p_rhs integer[], p_result integer[],
+    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[])
+returns table (status text, schluessel text, grund text)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+declare
+    problem text;
+    key text;
+    n integer := coalesce(array_length(p_lhs, 1), 0);
+    game_id bigint;
+    counted boolean;
+begin
+    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
+        return query select 'rechner'::text, null::text, null::text;
+        return;
+    end if;
+    problem := ombrelux_spiel_fehler(p_name, p_started, p_ended, p_score, p_wrong, p_ending, p_practice,
+                                     p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared);
+    if problem is not null then
+        return query select 'abgelehnt'::text, null::text, problem;
+        return;
+    end if;
+    key := ombrelux_schluessel(ombrelux_spiel_text(p_name, p_started, p_ended, p_score, p_wrong, p_ending,
+                                                   p_practice, p_lhs, p_op, p_rhs, p_result, p_range, p_outcome,
+                                                   p_ms, p_own_ms, p_shared));
+    if p_ended > extract(epoch from now()) + ombrelux_grenze('zukunft') then
+        return query select 'zukunft'::text, key, null::text;
+        return;
+    end if;
+    -- A deletion of this name waits for the game, or the game for it.
+    perform pg_advisory_xact_lock_shared(hashtextextended('ombrelux:' || p_name, 0));
+    if exists (select from games g where g.schluessel = key) then
+        return query select 'vorhanden'::text, key, null::text;
+        return;
+    end if;
+    if exists (select from loeschungen l
+               where l.name in (p_name, '') and l.geloescht > to_timestamp(p_started)) then
+        return query select 'geloescht'::text, key, null::text;
+        return;
+    end if;
+    if exists (select from loeschungen l where l.name in (p_name, '') and l.nr > coalesce(p_loeschstand, 0)) then
+        return query select 'loeschungen'::text, key, null::text;
+        return;
+    end if;
+    -- Counted against the machine's day, unless that is full.
+    insert into tagesmenge as t (rechner, tag, spiele, aufgaben) values (p_rechner, current_date, 1, n)
+    on conflict (rechner, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
+        where t.spiele + 1 <= ombrelux_grenze('spiele_pro_tag')
+          and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_tag')
+    returning true into counted;
+    if counted is null then
+        return query select 'grenze'::text, key, null::text;
+        return;
+    end if;
+    insert into games as g (machine, local_game, name, started, ended, score, wrong_answers, ending, practice,
+                            schluessel, aufgaben, anmeldung)
+    values (p_rechner, p_lokal, p_name, p_started, p_ended, p_score, p_wrong, p_ending, p_practice, key, n,
+            session_user)
+    on conflict (schluessel) do nothing
+    returning g.id into game_id;
+    if game_id is null then
+        return query select 'vorhanden'::text, key, null::text;
+        return;
+    end if;
+    insert into outcomes (game, position, lhs, op, rhs, result, number_range, outcome, seconds, own_seconds,
+                          shared_answer)
+    select game_id, i, l, o, r, e, z, k, m / 1000.0, om / 1000.0, s
+    from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared)
+         with ordinality as t (l, o, r, e, z, k, m, om, s, i);
+    return query select 'neu'::text, key, null::text;
+end
+$$;
+
+-- One row of the machine's scores table (name, points, its row number
+-- there, the key of its game when the file has one); the same statuses as
+-- a game, without 'geloescht' (a score has no time: the machine removes a
+-- deleted child's scores before it sends).
+drop function if exists ombrelux_punkte_senden(text, text, bigint, bigint, text, integer);
+create or replace function ombrelux_punkte_senden(
+    p_rechner text, p_geheimnis text, p_loeschstand bigint, p_lokal bigint, p_name text, p_score integer,
+    p_spiel text)
+returns table (status text, schluessel text, grund text)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+declare
+    key text;
+    score_id bigint;
+    counted boolean;
+begin
+    if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
+        return query select 'rechner'::text, null::text, null::text;
+        return;
+    end if;
+    if not ombrelux_name_ok(p_name) then
+        return query select 'abgelehnt'::text, null::text, 'Name, wie Ombrelux ihn nicht speichert'::text;
+        return;
+    end if;
+    if p_lokal is null or p_lokal < 1 or p_score is null or p_score < 0 or p_score % 100 <> 0 then
+        return query select 'abgelehnt'::text, null::text, 'Punkte, die kein Spiel erreicht'::text;
+        return;
+    end if;
+    if p_spiel is not null and p_spiel !~ '^[0-9a-f]{64}$' then
+        return query select 'abgelehnt'::text, null::text, 'Schlüssel des Spiels'::text;
+        return;
+    end if;
+    key := ombrelux_schluessel(ombrelux_punkte_text(p_name, p_score, p_lokal, p_spiel));
+    perform pg_advisory_xact_lock_shared(hashtextextended('ombrelux:' || p_name, 0));
+    if exists (select from scores s where s.schluessel = key) then
+        return query select 'vorhanden'::text, key, null::text;
+        return;
+    end if;
+    if exists (select from loeschungen l where l.name in (p_name, '') and l.nr > coalesce(p_loeschstand, 0)) then
+        return query select 'loeschungen'::text, key, null::text;
+        return;
+    end if;
+    insert into tagesmenge as t (rechner, tag, punkte) values (p_rechner, current_date, 1)
+    on conflict (rechner, tag) do update set punkte = t.punkte + 1
+        where t.punkte + 1 <= ombrelux_grenze('punkte_pro_tag')
+    returning true into counted;
+    if counted is null then
+        return query select 'grenze'::text, key, null::text;
+        return;
+    end if;
+    insert into scores as s (machine, local_score, name, score, schluessel, anmeldung)
+    values (p_rechner, p_lokal, p_name, p_score, key, session_user)
+    on conflict (schluessel) do nothing
+    returning s.id into score_id;
+    if score_id is null then
+        return query select 'vorhanden'::text, key, null::text;
+        return;
+    end if;
+    return query select 'neu'::text, key, null::text;
+end
+$$;
+
+-- Which of these keys (of games or scores) the server has. At most
+-- 'schluessel' keys at once.
+create or replace function ombrelux_abgleich(p_rechner text, p_geheimnis text, p_schluessel text[])
+returns table (schluessel text)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+begin
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
+    return query select v.schluessel from ombrelux_vorhanden(p_schluessel) v;
+end
+$$;
+
+-- The class's best three, best first.
+create or replace function ombrelux_bestenliste(p_rechner text, p_geheimnis text)
+returns table (name text, score integer)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+begin
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
+    return query select s.name, s.score from scores s order by s.score desc, s.id limit 3;
+end
+$$;
+
+-- One child's history for practice mode: the newest games while their
+-- apples stay within 'verlauf', oldest first, each game with its key.
+create or replace function ombrelux_verlauf(p_rechner text, p_geheimnis text, p_name text)
+returns table (schluessel text, started bigint, practice boolean, lhs integer, op text, rhs integer,
+               result integer, number_range integer, outcome text, seconds real, own_seconds real,
+               shared_answer boolean)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+begin
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
+    return query
+        select g.schluessel, g.started, g.practice, o.lhs, o.op, o.rhs, o.result, o.number_range, o.outcome,
+               o.seconds, o.own_seconds, o.shared_answer
+        from games g join outcomes o on o.game = g.id
+        where g.id in (select v.id from ombrelux_verlaufsspiele(array[p_name]) v)
+        order by g.started, g.id, o.position;
+end
+$$;
+
+-- The deletions after number p_seit, oldest first, at most 'loeschungen':
+-- the name ('' for the whole class) and when (Unix seconds).
+create or replace function ombrelux_loeschungen(p_rechner text, p_geheimnis text, p_seit bigint)
+returns table (nr bigint, name text, geloescht bigint)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '2s'
+as $$
+#variable_conflict use_column
+begin
+    perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
+    return query
+        select l.nr, l.name, floor(extract(epoch from l.geloescht))::bigint
+        from loeschungen l where l.nr > coalesce(p_seit, 0)
+        order by l.nr limit ombrelux_grenze('loeschungen');
+end
+$$;
+
+-- ---------------------------------------------------- teachers' functions
+-- The outcomes of the class page (or of one child), ordered by name, game
+-- start, game and position, each with its game's key.
+create or replace function ombrelux_klasse_verlauf(p_name text)
+returns table (name text, schluessel text, started bigint, practice boolean, lhs integer, op text, rhs integer,
+               result integer, number_range integer, outcome text, seconds real, own_seconds real,
+               shared_answer boolean)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select g.name, g.schluessel, g.started, g.practice, o.lhs, o.op, o.rhs, o.result, o.number_range, o.outcome,
+           o.seconds, o.own_seconds, o.shared_answer
+    from games g join outcomes o on o.game = g.id
+    where g.id in (select v.id from ombrelux_verlaufsspiele(
+                       array(select k.name from ombrelux_seitenkinder(coalesce(p_name, '')) k)) v)
+    order by lower(g.name), g.name, g.started, g.id, o.position
+$$;
+
+-- How many children the class has in all (only name's when not empty), so
+-- that the page can say how many it leaves out.
+create or replace function ombrelux_klasse_kinder(p_name text)
+returns bigint
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select count(distinct g.name) from games g where coalesce(p_name, '') = '' or g.name = p_name
+$$;
+
+-- The best p_plaetze scores (at most 10) of each child of the class page,
+-- best first.
+create or replace function ombrelux_klasse_bestwerte(p_name text, p_plaetze integer)
+returns table (name text, score integer)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select b.name, b.score
+    from (select s.name, s.score, row_number() over (partition by s.name order by s.score desc, s.id) as platz
+          from scores s
+          where s.name in (select k.name from ombrelux_seitenkinder(coalesce(p_name, '')) k)) b
+    where b.platz <= least(greatest(coalesce(p_plaetze, 0), 0), 10)
+    order by lower(b.name), b.name, b.platz
+$$;
+
+-- Which of these keys the server has (the teacher's report merges this
+-- machine's games the server does not have yet). At most 'schluessel'.
+create or replace function ombrelux_klasse_hat(p_schluessel text[])
+returns table (schluessel text)
+language plpgsql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+#variable_conflict use_column
+begin
+    return query select v.schluessel from ombrelux_vorhanden(p_schluessel) v;
+end
+$$;
+
+-- Where a child's games came from: each game's start, score, the machine
+-- and login that sent it and when it arrived, newest first, at most 1000.
+create or replace function ombrelux_kind_herkunft(p_name text)
+returns table (started bigint, score integer, ending text, rechner text, anmeldung name, eingegangen timestamptz)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select g.started, g.score, g.ending, g.machine, g.anmeldung, g.received
+    from games g where g.name = p_name
+    order by g.received desc, g.id desc limit 1000
+$$;
+
+-- Deletes a child's whole class record (games, outcomes, scores) and
+-- records the deletion: games of that name played before it that arrive
+-- later are refused, and every machine's class service removes the child
+-- from its score file. Safe while games arrive; running it again is
+-- harmless. Returns how many games and scores went.
+create or replace function ombrelux_kind_loeschen(p_name text)
+returns table (spiele bigint, punkte bigint)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '10s'
+as $$
+#variable_conflict use_column
+declare
+    games_gone bigint;
+    scores_gone bigint;
+begin
+    if not ombrelux_name_ok(p_name) then
+        raise exception 'ombrelux: "%" ist kein Name, wie Ombrelux ihn speichert (Buchstaben, Ziffern, Leerzeichen, höchstens 14)', p_name
+            using errcode = '22023';
+    end if;
+    perform pg_advisory_xact_lock(hashtextextended('ombrelux:' || p_name, 0));
+    insert into loeschungen as l (name) values (p_name)
+    on conflict (name) do update set nr = nextval(pg_get_serial_sequence('loeschungen', 'nr')),
+                                     geloescht = now(), von = session_user;
+    delete from games g where g.name = p_name;
+    get diagnostics games_gone = row_count;
+    delete from scores s where s.name = p_name;
+    get diagnostics scores_gone = row_count;
+    return query select games_gone, scores_gone;
+end
+$$;
+
+-- Deletes the whole class record: every child as ombrelux_kind_loeschen
+-- deletes one, then whatever is left; the class database stays usable (the
+-- machines stay registered). Every machine's class service clears its
+-- caches and removes these children from its score file.
+create or replace function ombrelux_klasse_loeschen()
+returns table (kinder bigint, spiele bigint, punkte bigint)
+language plpgsql security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '10s'
+as $$
+#variable_conflict use_column
+declare
+    children bigint;
+    games_gone bigint;
+    scores_gone bigint;
+begin
+    -- No game arrives while the class is emptied.
+    lock table games, scores in share row exclusive mode;
+    insert into loeschungen as l (name)
+    select n.name from (select g.name from games g union select s.name from scores s) n
+    where ombrelux_name_ok(n.name)
+    on conflict (name) do update set nr = nextval(pg_get_serial_sequence('loeschungen', 'nr')),
+                                     geloescht = now(), von = session_user;
+    get diagnostics children = row_count;
+    insert into loeschungen as l (name) values ('')
+    on conflict (name) do update set nr = nextval(pg_get_serial_sequence('loeschungen', 'nr')),
+                                     geloescht = now(), von = session_user;
+    delete from games;
+    get diagnostics games_gone = row_count;
+    delete from scores;
+    get diagnostics scores_gone = row_count;
+    delete from tagesmenge;
+    return query select children, games_gone, scores_gone;
+end
+$$;
+
+-- ------------------------------------------------------------- the admin's
+-- The limits of one login role: no rights beyond its group, short
+-- statements, no lock held for long, no transaction left open, and a limit
+-- on its connections when it has none yet.
+create or replace function ombrelux_grenzen_setzen(p_rolle name)
+returns void
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+    execute format('alter role %I inherit nocreatedb nocreaterole', p_rolle);
+    if (select r.rolconnlimit from pg_roles r where r.rolname = p_rolle) < 0 then
+        execute format('alter role %I connection limit 2', p_rolle);
+    end if;
+    execute format('alter role %I set statement_timeout = %L', p_rolle, '15s');
+    execute format('alter role %I set lock_timeout = %L', p_rolle, '3s');
+    execute format('alter role %I set idle_in_transaction_session_timeout = %L', p_rolle, '30s');
+    execute format('alter role %I set default_transaction_read_only = off', p_rolle);
+end
+$$;
+
+-- Makes (or brings up to date) the login role p_rolle for the machines'
+-- class service (p_art 'dienst') or a teacher ('lehrer') of this class:
+-- member of the group, its limits, at most p_verbindungen connections at
+-- once (2 for one machine or one teacher; one more than the machines for a
+-- login shared by a whole room), and the right to connect to this database
+-- only. The password is set apart from it with \password, so that it never
+-- stands in a statement or a log.
+create or replace function ombrelux_zugang(p_rolle name, p_art text, p_verbindungen integer default 2)
+returns text
+language plpgsql
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if p_art is null or p_art not in ('dienst', 'lehrer') then
+        raise exception 'ombrelux: die Art ist dienst oder lehrer, nicht %', p_art using errcode = '22023';
+    end if;
+    if p_verbindungen is null or p_verbindungen < 1 or p_verbindungen > 200 then
+        raise exception 'ombrelux: 1 bis 200 Verbindungen, nicht %', p_verbindungen using errcode = '22023';
+    end if;
+    if p_rolle is null or p_rolle like 'pg\_%' or p_rolle like 'ombrelux\_%' then
+        raise exception 'ombrelux: % kann kein Zugang sein', p_rolle using errcode = '22023';
+    end if;
+    if exists (select from pg_roles r where r.rolname = p_rolle and (r.rolsuper or r.rolcreaterole
+                                                                     or r.rolcreatedb or r.rolbypassrls
+                                                                     or r.rolreplication)) then
+        raise exception 'ombrelux: % hat Rechte eines Verwalters und wird kein Zugang', p_rolle
+            using errcode = '22023';
+    end if;
+    if not exists (select from pg_roles r where r.rolname = p_rolle) then
+        execute format('create role %I login', p_rolle);
+    end if;
+    if not pg_has_role(p_rolle, 'ombrelux_' || p_art, 'member') then
+        execute format('grant %I to %I', 'ombrelux_' || p_art, p_rolle);
+    end if;
+    execute format('alter role %I login connection limit %s', p_rolle, p_verbindungen);
+    perform ombrelux_grenzen_setzen(p_rolle);
+    execute format('grant connect on database %I to %I', current_database(), p_rolle);
+    return format('Zugang %s für %s eingerichtet; das Passwort setzt \password %s', p_rolle,
+                  case p_art when 'dienst' then 'den Klassendienst' else 'eine Lehrkraft' end, p_rolle);
+end
+$$;
+
+-- Every login of the two groups gets its limits again (an older login, or
+-- one changed by hand).
+do $$
+declare
+    member name;
+begin
+    for member in
+        select r.rolname from pg_roles r
+        join pg_auth_members m on m.member = r.oid
+        join pg_roles g on g.oid = m.roleid
+        where g.rolname in ('ombrelux_dienst', 'ombrelux_lehrer') and r.rolcanlogin and not r.rolsuper
+    loop
+        perform ombrelux_grenzen_setzen(member);
+    end loop;
+end
+$$;
+
+-- ------------------------------------------------------------- privileges
+revoke all on klasse, rechner, tagesmenge, loeschungen, games, outcomes, scores from public;
+revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq from public;
+do $$
+declare
+    grp text;
+begin
+    foreach grp in array array['ombrelux_dienst', 'ombrelux_lehrer'] loop
+        execute format('revoke all on klasse, rechner, tagesmenge, loeschungen, games, outcomes, scores from %I', grp);
+        execute format('revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq'
+                       ' from %I', grp);
+    end loop;
+    -- The first version's players' role may no longer read or add anything.
+    if exists (select from pg_roles where rolname = 'ombrelux_spieler') then
+        revoke all on klasse, rechner, tagesmenge, loeschungen, games, outcomes, scores from ombrelux_spieler;
+        revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq
+            from ombrelux_spieler;
+        revoke usage on schema public from ombrelux_spieler;
+    end if;
+end
+$$;
+grant usage on schema public to ombrelux_dienst, ombrelux_lehrer;
+
+-- Every function of this script only for whom it is meant.
+do $$
+declare
+    f regprocedure;
+begin
+    for f in
+        select p.oid::regprocedure from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+        where n.nspname = 'public' and p.proname like 'ombrelux\_%'
+    loop
+        execute format('revoke all on function %s from public, ombrelux_dienst, ombrelux_lehrer', f);
+    end loop;
+end
+$$;
+grant execute on function
+    ombrelux_anmelden(text, text),
+    ombrelux_spiel_senden(text, text, bigint, bigint, text, bigint, bigint, integer, integer, text, boolean,
+                          integer[], text[], integer[], integer[], integer[], text[], integer[], integer[], boolean[]),
+    ombrelux_punkte_senden(text, text, bigint, bigint, text, integer, text),
+    ombrelux_abgleich(text, text, text[]),
+    ombrelux_bestenliste(text, text),
+    ombrelux_verlauf(text, text, text),
+    ombrelux_loeschungen(text, text, bigint)
+    to ombrelux_dienst;
+grant execute on function
+    ombrelux_klasse_verlauf(text),
+    ombrelux_klasse_kinder(text),
+    ombrelux_klasse_bestwerte(text, integer),
+    ombrelux_klasse_hat(text[]),
+    ombrelux_kind_herkunft(text),
+    ombrelux_kind_loeschen(text),
+    ombrelux_klasse_loeschen()
+    to ombrelux_lehrer;
+
+-- Advisory locks are the server's own: a login that could take them could
+-- fill the lock table of every database on the server. Large objects would
+-- let a login fill the disk outside every cap.
+do $$
+declare
+    f regprocedure;
+begin
+    for f in
+        select p.oid::regprocedure from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+        where n.nspname = 'pg_catalog'
+          and (p.proname like 'pg\_%advisory%' or p.proname in ('lo_create', 'lo_creat', 'lo_from_bytea',
+                                                                  'lo_import', 'lo_put', 'lowrite'))
+    loop
+        execute format('revoke execute on function %s from public', f);
+    end loop;
+end
+$$;

@@ -15,8 +15,6 @@
 #include "media/CSprite.h"
 #include "platform/CPlatform.h"
 #include "classroom/CClassRecord.h"
-#include "classroom/CClassService.h"
-#include "scores/CClassOutbox.h"
 #include "scores/CDBConnection.h"
 #include "scores/SanitizeName.h"
 #include "shell/CFramework.h"
@@ -35,8 +33,7 @@ CGame::CGame()
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
       highscoreRetryAt(0.0f), playTime(0.0f), lastSpaceAt(-1.0f), recording(false), practiceMode(false),
-      practiceBook(nullptr), practiceMark(nullptr), classOutbox(nullptr), classRecord(nullptr),
-      classHistoryPending(false)
+      practiceBook(nullptr), practiceMark(nullptr), classRecord(nullptr), classHistoryPending(false)
 {
 }
 
@@ -120,18 +117,17 @@ void CGame::OpenScoreDatabase()
         FatalError("Dateifehler", "Datenbankpfad nicht gefunden!");
     const std::string path = CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
     CDBConnection::GetInstance()->Open(path.c_str());
-    OpenClassRecord();
+    OpenClassRecord(path);
 }
 
-// In a school the games also go to the class server. Without the class
-// service nothing here runs: no thread, no connection, no message.
-void CGame::OpenClassRecord()
+// In a school the class service keeps the class's best three and the
+// children's class histories in the score file. Without its tables nothing
+// here runs: no thread, no message.
+void CGame::OpenClassRecord(const std::string& path)
 {
-    sqlite3* db = CDBConnection::GetInstance()->db;
-    if (db == nullptr || !CClassService::Configured())
+    if (!CClassRecord::ServiceConfigured(CDBConnection::GetInstance()->db))
         return;
-    classOutbox = new CClassOutbox(db);
-    classRecord = new CClassRecord(classOutbox);
+    classRecord = new CClassRecord(path);
     classRecord->Start();
 }
 
@@ -162,7 +158,7 @@ void CGame::Frame(bool draw)
     HandleEvent();
     CTimer::GetInstance()->Update();
     SDL_PumpEvents();
-    // The class server's results, handed over without waiting.
+    // The class record's results, handed over without waiting.
     if (classRecord != nullptr)
     {
         classRecord->Poll();
@@ -335,11 +331,8 @@ void CGame::Unload()
         FreeSurface(apple.label);
     solvedTasks.Clear();
 
-    // The class record lets go of the score file before it closes.
     delete classRecord;
     classRecord = nullptr;
-    delete classOutbox;
-    classOutbox = nullptr;
     CDBConnection::DestroyInstance();
 
     if (witch != nullptr)
@@ -787,8 +780,9 @@ void CGame::LoadPracticeHistory()
     spawnInterval = practicePace.Interval();
     solvedTasks.Clear();
     practiceRandom.Seed(CalendarSeconds());
-    // In a class, the child's whole record is on the server; it comes a few
-    // frames later and then takes the place of this machine's part.
+    // In a class, the child's whole record is on the server; the class
+    // service brings it within a few seconds, and then it takes the place
+    // of this machine's part.
     if (classRecord != nullptr)
     {
         classRecord->RequestHistory(SanitizeName(playerName));
@@ -800,19 +794,24 @@ void CGame::TakeClassHistory()
 {
     if (!classHistoryPending || practiceBook == nullptr)
         return;
-    const CClassRecord::HistoryState history = classRecord->History(practiceHistory);
+    const CClassRecord::HistoryState history = classRecord->History();
     if (history == CClassRecord::HISTORY_PENDING)
         return;
     classHistoryPending = false;
-    // Without the server the game goes on with this machine's history.
+    // Without an answer the game goes on with this machine's history.
     if (history != CClassRecord::HISTORY_READY || state != STATE_PLAYING)
         return;
-    // The class's history (this machine's unsent games among it), then
-    // the apples of this game so far.
-    practiceBook->Clear();
-    practiceBook->AddHistory(practiceHistory);
+    // The class's history (this machine's unsent games among it), its fact
+    // book built on the class record's worker; then the apples of this
+    // game so far.
+    // The book was built on the worker, which knows no game day: this game's
+    // day stays the day its states are judged on.
+    const int today = practiceBook->Today();
+    if (!classRecord->TakeHistoryBook(practiceBook))
+        return;
+    practiceBook->SetToday(today);
     for (const TaskOutcome& outcome : record.outcomes)
-        practiceBook->Add(outcome, practiceBook->Today());
+        practiceBook->Add(outcome, today);
 }
 
 // White text on a small dark plate, like the score frame, so that it reads
@@ -961,7 +960,7 @@ void CGame::DrawHighscorePanel(bool overlay)
 void CGame::BuildHighscorePanel()
 {
     CDBConnection* connection = CDBConnection::GetInstance();
-    // The class's best three while the class server answers, else this
+    // The class's best three while the class service keeps them, else this
     // machine's.
     std::vector<HighscoreRow> rows;
     const bool classRows = classRecord != nullptr && classRecord->BestThree(rows);

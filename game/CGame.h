@@ -17,7 +17,6 @@
 #include "scores/RecordedOutcome.h"
 
 class CFactBook;
-class CClassOutbox;
 class CClassRecord;
 class CSprite;
 class CWitch;
@@ -94,7 +93,7 @@ public:
     // game starts, every apple's outcome is added to it as it happens, and
     // each new apple's task comes from ChoosePracticeTask.
     void LoadPracticeHistory();
-    // Puts the child's history from the class server, once it came, in
+    // Puts the child's class history, once the class service brought it, in
     // place of this machine's.
     void TakeClassHistory();
     void BuildPracticeMark();
@@ -170,18 +169,17 @@ public:
     static constexpr int PRACTICE_MARK_X = 700;
     static constexpr int PRACTICE_MARK_Y = 48;
     static constexpr int PRACTICE_MARK_PAD = 6;
-    // The class server's queue and record; both null unless the school
-    // configured the class service on this machine.
-    CClassOutbox* classOutbox;
+    // The class record the class service keeps in the score file; null
+    // unless the school set the class service up on this machine.
     CClassRecord* classRecord;
-    // Practice mode asked the class server for the child's history.
+    // Practice mode asked the class service for the child's history.
     bool classHistoryPending;
 
 private:
     void Frame(bool draw);
     void RestartGame();
     void OpenScoreDatabase();
-    void OpenClassRecord();
+    void OpenClassRecord(const std::string& path);
     void EndGame();
     void BuildHighscorePanel();
 };

@@ -21,9 +21,8 @@
 #include "report/CReportLanguage.h"
 #include "report/CReportPage.h"
 #include "report/CWorksheets.h"
-#include "classroom/CClassRecord.h"
-#include "classroom/CClassService.h"
-#include "scores/CClassOutbox.h"
+#include "classroom/CPgServiceFile.h"
+#include "classroom/server/ReadClassRecord.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/SanitizeName.h"
 #include "shell/PlainTerminalText.h"
@@ -247,12 +246,13 @@ int CReportCommand::ReadChildren(const std::string& database, const std::string&
     {
         // The report is no frame: it may wait for the server, each step
         // with its deadline.
-        CClassOutbox outbox(hasFile ? reader.Connection() : nullptr);
-        fromClass = CClassRecord::ReadClass(outbox, name, 5, rows, best, classError);
+        fromClass = ReadClassRecord(hasFile ? reader.Connection() : nullptr, name, 5, rows, best, childrenLeftOut,
+                                    classError);
         if (!fromClass)
         {
             rows.clear();
             best.clear();
+            childrenLeftOut = 0;
         }
     }
     if (!fromClass && !hasFile)
@@ -555,9 +555,9 @@ static int RunCommand(int argc, const char* const* argv)
         return CReportCommand::STATUS_FAILED;
     }
 
-    // The class server only where the school configured it; otherwise not
-    // even an attempt.
-    const bool useClass = !options.local && CClassService::Configured();
+    // The class server only where the teacher's login is configured;
+    // otherwise not even an attempt.
+    const bool useClass = !options.local && CPgServiceFile::Configured(CPgServiceFile::TEACHER);
     std::vector<ChildRecord> children;
     std::size_t childrenLeftOut = 0;
     std::string classError;

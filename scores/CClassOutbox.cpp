@@ -1,59 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scores/CClassOutbox.h"
 
-#include <cstdio>
-#include <random>
-
 #include "scores/HasTable.h"
 #include "scores/ReadRecordedOutcomes.h"
+#include "scores/RunStatements.h"
 
-static const char* const CREATE_QUEUE =
-    "create table if not exists classMachine (id TEXT NOT NULL);"
-    "create table if not exists classSentGames (game INTEGER PRIMARY KEY);"
-    "create table if not exists classSentScores (score INTEGER PRIMARY KEY);";
-static const char* const SELECT_MACHINE = "select id from classMachine limit 1;";
-static const char* const INSERT_MACHINE = "insert into classMachine(id) values(?);";
-
-// Each query in two forms: [0] for a file from before practice mode, whose
-// games are all games of the normal game, [1] with the practice column.
-static const char* const SELECT_UNSENT_GAMES[2] = {
-    "select id, name, started, ended, score, wrongAnswers, ending, 0 from games g"
-    " where id > ?1 and not exists (select 1 from classSentGames s where s.game = g.id) order by id limit ?2;",
-    "select id, name, started, ended, score, wrongAnswers, ending, practice from games g"
-    " where id > ?1 and not exists (select 1 from classSentGames s where s.game = g.id) order by id limit ?2;"};
-static const char* const SELECT_ALL_GAMES[2] = {
-    "select id, name, started, ended, score, wrongAnswers, ending, 0 from games where id > ?1 order by id limit ?2;",
-    "select id, name, started, ended, score, wrongAnswers, ending, practice from games where id > ?1 order by id"
-    " limit ?2;"};
-static const char* const SELECT_GAME_OUTCOMES =
-    "select lhs, op, rhs, result, numberRange, outcome, seconds from outcomes where game = ? order by id;";
-static const char* const SELECT_UNSENT_SCORES =
-    "select id, name, score from scores c"
-    " where id > ?1 and not exists (select 1 from classSentScores s where s.score = c.id) order by id limit ?2;";
-static const char* const SELECT_ALL_SCORES = "select id, name, score from scores where id > ?1 order by id limit ?2;";
-static const char* const MARK_GAME = "insert or ignore into classSentGames(game) values(?);";
-static const char* const MARK_SCORE = "insert or ignore into classSentScores(score) values(?);";
-
-static const char* const SELECT_UNSENT_OUTCOMES[2] = {
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange, o.outcome, o.seconds, 0"
-    " from outcomes o join games g on g.id = o.game"
-    " where (?1 = '' or g.name = ?1)"
-    " and not exists (select 1 from classSentGames s where s.game = g.id)"
-    " order by g.name collate nocase, g.name, g.started, g.id, o.id;",
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange, o.outcome, o.seconds, g.practice"
-    " from outcomes o join games g on g.id = o.game"
-    " where (?1 = '' or g.name = ?1)"
-    " and not exists (select 1 from classSentGames s where s.game = g.id)"
-    " order by g.name collate nocase, g.name, g.started, g.id, o.id;"};
-static const char* const SELECT_ALL_OUTCOMES[2] = {
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange, o.outcome, o.seconds, 0"
-    " from outcomes o join games g on g.id = o.game"
-    " where (?1 = '' or g.name = ?1)"
-    " order by g.name collate nocase, g.name, g.started, g.id, o.id;",
-    "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange, o.outcome, o.seconds, g.practice"
-    " from outcomes o join games g on g.id = o.game"
-    " where (?1 = '' or g.name = ?1)"
-    " order by g.name collate nocase, g.name, g.started, g.id, o.id;"};
+static const char* const SELECT_SCORES =
+    "select id, name, score from scores where id > ?1 order by id limit ?2;";
+static const char* const SELECT_SCORE = "select id, name, score from scores where id = ?1;";
+static const char* const SELECT_SCORES_OF =
+    "select id, name, score from scores where (?1 = '' or name = ?1) order by id desc limit ?2;";
+static const char* const SCORE_RANK =
+    "select count(*) from scores where name = ?1 and score = ?2 and id < ?3;";
+static const char* const LAST_GAME = "select coalesce(max(id), 0) from games;";
+static const char* const LAST_SCORE = "select coalesce(max(id), 0) from scores;";
+static const char* const DELETE_CHILD =
+    "delete from outcomes where game in (select id from games where name = ?1);"
+    "delete from games where name = ?1;";
+static const char* const DELETE_CHILD_SCORES = "delete from scores where name = ?1;";
+static const char* const DELETE_BEFORE =
+    "delete from outcomes where game in (select id from games where started < ?1);"
+    "delete from games where started < ?1;";
 
 CClassOutbox::CClassOutbox(sqlite3* connection) : db(connection)
 {
@@ -65,230 +32,317 @@ bool CClassOutbox::Fail()
     return false;
 }
 
-std::string CClassOutbox::NewMachineId()
-{
-    std::random_device source;
-    std::string id;
-    char digits[9];
-    for (int i = 0; i < 4; ++i)
-    {
-        std::snprintf(digits, sizeof(digits), "%08x", static_cast<unsigned>(source()));
-        id += digits;
-    }
-    return id;
-}
-
-bool CClassOutbox::ReadMachine(std::string& id)
-{
-    id.clear();
-    if (db == nullptr)
-        return Fail();
-    bool has = false;
-    if (!HasTable(db, "classMachine", has))
-        return Fail();
-    if (!has)
-        return true;
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, SELECT_MACHINE, -1, &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_step(statement);
-    if (result == SQLITE_ROW)
-    {
-        const unsigned char* text = sqlite3_column_text(statement, 0);
-        id = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-        result = SQLITE_DONE;
-    }
-    sqlite3_finalize(statement);
-    return result == SQLITE_DONE || Fail();
-}
-
-bool CClassOutbox::Prepare()
+bool CClassOutbox::Columns()
 {
     if (db == nullptr)
         return Fail();
-    // Once made, starting again only reads.
-    if (ReadMachine(machine) && !machine.empty())
-        return true;
-
-    // The tables and the id in one transaction: one write to the disk, and
-    // nothing half made. The id is drawn once per score file, so every copy
-    // of the game that shares the file sends under the same id and sees the
-    // same queue.
-    const std::string fresh = NewMachineId();
-    if (sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Asked each time: another program may add a table or a column at any
+    // moment, or put another file in place.
+    if (!HasTable(db, "games", hasGames) || !HasTable(db, "outcomes", hasOutcomes) ||
+        !HasTable(db, "scores", hasScores))
         return Fail();
-    std::string id;
-    bool ok = sqlite3_exec(db, CREATE_QUEUE, nullptr, nullptr, nullptr) == SQLITE_OK && ReadMachine(id);
-    if (ok && id.empty())
-    {
-        sqlite3_stmt* statement = nullptr;
-        int result = sqlite3_prepare_v2(db, INSERT_MACHINE, -1, &statement, nullptr);
-        if (result == SQLITE_OK)
-            result = sqlite3_bind_text(statement, 1, fresh.c_str(), -1, SQLITE_TRANSIENT);
-        if (result == SQLITE_OK)
-            result = sqlite3_step(statement);
-        sqlite3_finalize(statement);
-        ok = result == SQLITE_DONE;
-        id = fresh;
-    }
-    if (ok && sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr) == SQLITE_OK)
-    {
-        machine = id;
-        return true;
-    }
-    Fail();
-    if (!sqlite3_get_autocommit(db))
-        sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
-    return false;
+    hasPractice = hasOwnSeconds = hasSharedAnswer = false;
+    if ((hasGames && HasColumn(db, "games", "practice", hasPractice) != SQLITE_OK) ||
+        (hasOutcomes && (HasColumn(db, "outcomes", "ownSeconds", hasOwnSeconds) != SQLITE_OK ||
+                         HasColumn(db, "outcomes", "sharedAnswer", hasSharedAnswer) != SQLITE_OK)))
+        return Fail();
+    columnsKnown = true;
+    return true;
 }
 
 static std::string Text(sqlite3_stmt* statement, int column)
 {
     const unsigned char* text = sqlite3_column_text(statement, column);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text),
+                                         static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                           : "";
 }
 
-// One outcome row in the column order lhs, op, rhs, result, numberRange,
-// outcome, seconds from first on; false for a row the game cannot have
-// written, which is then left out rather than guessed at.
-static bool ReadTask(sqlite3_stmt* statement, int first, TaskOutcome& task)
+bool CClassOutbox::ReadOutcomes(std::vector<OutboxGame>& games)
 {
-    const std::string op = Text(statement, first + 1);
-    const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, first + 5)));
-    if (kind < 0 || (op != "x" && op != ":"))
-        return false;
-    task.lhs = sqlite3_column_int(statement, first);
-    task.op = op[0];
-    task.rhs = sqlite3_column_int(statement, first + 2);
-    task.result = sqlite3_column_int(statement, first + 3);
-    task.range = sqlite3_column_int(statement, first + 4);
-    task.kind = kind;
-    task.seconds = sqlite3_column_type(statement, first + 6) == SQLITE_NULL
-                       ? -1.0f
-                       : static_cast<float>(sqlite3_column_double(statement, first + 6));
-    return true;
-}
-
-bool CClassOutbox::UnsentGames(long long after, int limit, std::vector<OutboxGame>& out)
-{
-    bool queued = false;
-    bool hasGames = false;
-    if (db == nullptr || !HasTable(db, "classSentGames", queued) || !HasTable(db, "games", hasGames))
-        return Fail();
-    if (!hasGames)
+    if (games.empty() || !hasOutcomes)
         return true;
-    bool practice = false;
-    if (HasPracticeColumn(db, practice) != SQLITE_OK)
-        return Fail();
-
+    const std::string sql = std::string("select lhs, op, rhs, result, numberRange, outcome, seconds, ") +
+                            (hasOwnSeconds ? "ownSeconds" : "null") + ", " + (hasSharedAnswer ? "sharedAnswer" : "0") +
+                            " from outcomes where game = ?1 order by id limit ?2;";
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, queued ? SELECT_UNSENT_GAMES[practice] : SELECT_ALL_GAMES[practice], -1,
-                                    &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int64(statement, 1, after);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 2, limit);
-    const std::size_t first = out.size();
-    if (result == SQLITE_OK)
-    {
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        {
-            OutboxGame game;
-            game.localGame = sqlite3_column_int64(statement, 0);
-            game.record.name = Text(statement, 1);
-            game.record.started = sqlite3_column_int64(statement, 2);
-            game.record.ended = sqlite3_column_int64(statement, 3);
-            game.record.score = sqlite3_column_int(statement, 4);
-            game.record.wrongAnswers = sqlite3_column_int(statement, 5);
-            game.record.ending = Text(statement, 6);
-            game.record.practice = sqlite3_column_int64(statement, 7) != 0;
-            out.push_back(std::move(game));
-        }
-    }
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE)
-        return Fail();
-
-    statement = nullptr;
-    result = sqlite3_prepare_v2(db, SELECT_GAME_OUTCOMES, -1, &statement, nullptr);
-    for (std::size_t i = first; result == SQLITE_OK && i < out.size(); ++i)
+    int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    for (std::size_t i = 0; result == SQLITE_OK && i < games.size(); ++i)
     {
         result = sqlite3_reset(statement);
         if (result == SQLITE_OK)
-            result = sqlite3_bind_int64(statement, 1, out[i].localGame);
+            result = sqlite3_bind_int64(statement, 1, games[i].localGame);
+        if (result == SQLITE_OK)
+            result = sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(MAX_GAME_OUTCOMES) + 1);
         if (result != SQLITE_OK)
             break;
+        std::vector<TaskOutcome>& outcomes = games[i].record.outcomes;
         while ((result = sqlite3_step(statement)) == SQLITE_ROW)
         {
             TaskOutcome task;
-            if (ReadTask(statement, 0, task))
-                out[i].record.outcomes.push_back(task);
+            if (!ReadTaskColumns(statement, 0, task))
+                continue;
+            if (task.kind != OUTCOME_ANSWERED)
+                task.seconds = -1.0f;
+            ReadAnswerColumns(statement, 7, task);
+            outcomes.push_back(task);
         }
         if (result == SQLITE_DONE)
             result = SQLITE_OK;
     }
     sqlite3_finalize(statement);
     if (result != SQLITE_OK)
-    {
-        out.resize(first);
         return Fail();
-    }
+    // A game with more apples than any game can have is none the server takes.
+    std::vector<OutboxGame> kept;
+    kept.reserve(games.size());
+    for (OutboxGame& game : games)
+        if (game.record.outcomes.size() <= MAX_GAME_OUTCOMES)
+            kept.push_back(std::move(game));
+    games.swap(kept);
     return true;
 }
 
-bool CClassOutbox::UnsentScores(long long after, int limit, std::vector<OutboxScore>& out)
+bool CClassOutbox::ReadGameRows(const std::string& where, const std::vector<long long>& numbers,
+                                const std::string& name, std::vector<OutboxGame>& out, RowMark* mark)
 {
-    bool queued = false;
-    bool hasScores = false;
-    if (db == nullptr || !HasTable(db, "classSentScores", queued) || !HasTable(db, "scores", hasScores))
+    if (!Columns())
+        return false;
+    if (!hasGames)
+        return true;
+    const std::string sql = std::string("select id, name, started, ended, score, wrongAnswers, ending, ") +
+                            (hasPractice ? "practice" : "0") + " from games " + where;
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    for (std::size_t i = 0; result == SQLITE_OK && i < numbers.size(); ++i)
+        result = sqlite3_bind_int64(statement, static_cast<int>(i + 1), numbers[i]);
+    if (result == SQLITE_OK && !name.empty())
+        result = sqlite3_bind_text(statement, static_cast<int>(numbers.size() + 1), name.c_str(), -1,
+                                   SQLITE_TRANSIENT);
+    std::vector<OutboxGame> games;
+    if (result == SQLITE_OK)
+    {
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+        {
+            const long long id = sqlite3_column_int64(statement, 0);
+            if (mark != nullptr)
+            {
+                mark->any = true;
+                mark->id = id;
+                mark->started = sqlite3_column_int64(statement, 2);
+            }
+            OutboxGame game;
+            game.localGame = id;
+            game.record.name = Text(statement, 1);
+            // The game stores only such names; anything else is no game of it.
+            if (sqlite3_column_type(statement, 1) != SQLITE_TEXT || !IsStoredName(game.record.name))
+                continue;
+            game.record.started = sqlite3_column_int64(statement, 2);
+            game.record.ended = sqlite3_column_int64(statement, 3);
+            game.record.score = sqlite3_column_int(statement, 4);
+            game.record.wrongAnswers = sqlite3_column_int(statement, 5);
+            game.record.ending = Text(statement, 6);
+            game.record.practice = sqlite3_column_int64(statement, 7) != 0;
+            games.push_back(std::move(game));
+        }
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
         return Fail();
-    if (!hasScores)
+    if (!ReadOutcomes(games))
+        return false;
+    for (OutboxGame& game : games)
+        out.push_back(std::move(game));
+    return true;
+}
+
+bool CClassOutbox::ReadGames(long long after, int limit, std::vector<OutboxGame>& out, long long& next)
+{
+    RowMark mark;
+    const bool read = ReadGameRows("where id > ?1 order by id limit ?2;", {after, limit}, "", out, &mark);
+    next = mark.any ? mark.id : after;
+    return read;
+}
+
+bool CClassOutbox::ReadGame(long long id, OutboxGame& game, bool& found)
+{
+    std::vector<OutboxGame> games;
+    if (!ReadGameRows("where id = ?1;", {id}, "", games, nullptr))
+        return false;
+    found = !games.empty();
+    if (found)
+        game = std::move(games.front());
+    return true;
+}
+
+bool CClassOutbox::ReadGamesOf(const std::string& name, std::size_t maxOutcomes, std::vector<OutboxGame>& out)
+{
+    // The newest games first, a batch at a time, until the bound is reached.
+    const std::string where = name.empty() ? "where (started < ?1 or (started = ?1 and id < ?2))"
+                                             " order by started desc, id desc limit ?3;"
+                                           : "where (started < ?1 or (started = ?1 and id < ?2)) and name = ?4"
+                                             " order by started desc, id desc limit ?3;";
+    std::vector<OutboxGame> newest;
+    std::size_t outcomes = 0;
+    RowMark mark;
+    mark.started = 0x7fffffffffffffffLL;
+    mark.id = 0x7fffffffffffffffLL;
+    for (bool full = false; !full;)
+    {
+        std::vector<OutboxGame> batch;
+        const long long started = mark.started;
+        const long long id = mark.id;
+        mark.any = false;
+        if (!ReadGameRows(where, {started, id, 200}, name, batch, &mark))
+            return false;
+        if (!mark.any)
+            break;
+        for (OutboxGame& game : batch)
+        {
+            if (outcomes + game.record.outcomes.size() > maxOutcomes)
+            {
+                full = true;
+                break;
+            }
+            outcomes += game.record.outcomes.size();
+            newest.push_back(std::move(game));
+        }
+    }
+    for (auto it = newest.rbegin(); it != newest.rend(); ++it)
+        out.push_back(std::move(*it));
+    return true;
+}
+
+bool CClassOutbox::ReadScoreGame(const OutboxScore& score, OutboxGame& game, bool& found)
+{
+    found = false;
+    if (!Columns())
+        return false;
+    if (!hasScores || !hasGames)
         return true;
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, queued ? SELECT_UNSENT_SCORES : SELECT_ALL_SCORES, -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(db, SCORE_RANK, -1, &statement, nullptr);
     if (result == SQLITE_OK)
-        result = sqlite3_bind_int64(statement, 1, after);
+        result = sqlite3_bind_text(statement, 1, score.name.c_str(), -1, SQLITE_TRANSIENT);
     if (result == SQLITE_OK)
-        result = sqlite3_bind_int(statement, 2, limit);
+        result = sqlite3_bind_int64(statement, 2, score.score);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int64(statement, 3, score.localScore);
+    if (result == SQLITE_OK)
+        result = sqlite3_step(statement);
+    const long long rank = result == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_finalize(statement);
+    if (result != SQLITE_ROW)
+        return Fail();
+    // The game itself as the class server takes it, whatever its row number.
+    std::vector<OutboxGame> games;
+    RowMark mark;
+    if (!ReadGameRows("where name = ?3 and score = ?1 and ending = 'gameover' order by id limit 1 offset ?2;",
+                      {score.score, rank}, score.name, games, &mark))
+        return false;
+    found = !games.empty();
+    if (found)
+        game = std::move(games.front());
+    return true;
+}
+
+// Reads score rows with statement sql (bound numbers, then name when not
+// empty) into out; next the last row number looked at.
+static bool ReadScoreRows(sqlite3* db, const char* sql, const std::vector<long long>& numbers,
+                          const std::string* name, std::vector<OutboxScore>& out, long long* next)
+{
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    int column = 1;
+    if (result == SQLITE_OK && name != nullptr)
+        result = sqlite3_bind_text(statement, column++, name->c_str(), -1, SQLITE_TRANSIENT);
+    for (std::size_t i = 0; result == SQLITE_OK && i < numbers.size(); ++i)
+        result = sqlite3_bind_int64(statement, column++, numbers[i]);
     if (result == SQLITE_OK)
     {
         while ((result = sqlite3_step(statement)) == SQLITE_ROW)
         {
             OutboxScore row;
             row.localScore = sqlite3_column_int64(statement, 0);
+            if (next != nullptr && row.localScore > *next)
+                *next = row.localScore;
             row.name = Text(statement, 1);
-            row.score = sqlite3_column_int(statement, 2);
+            if (sqlite3_column_type(statement, 1) != SQLITE_TEXT || !IsStoredName(row.name) ||
+                sqlite3_column_type(statement, 2) != SQLITE_INTEGER)
+                continue;
+            const long long points = sqlite3_column_int64(statement, 2);
+            if (points < 0 || points > 2147483647LL)
+                continue;
+            row.score = static_cast<int>(points);
             out.push_back(std::move(row));
         }
     }
     sqlite3_finalize(statement);
-    return result == SQLITE_DONE || Fail();
+    return result == SQLITE_DONE;
 }
 
-bool CClassOutbox::UnsentScoreRows(std::vector<OutboxScore>& out)
+bool CClassOutbox::ReadScores(long long after, int limit, std::vector<OutboxScore>& out, long long& next)
 {
-    return UnsentScores(0, -1, out);
-}
-
-// Inserts each id with the one-parameter statement sql, all in one
-// transaction; nothing waits for a busy file.
-static bool MarkSent(sqlite3* db, const char* sql, const std::vector<long long>& ids)
-{
-    if (ids.empty())
-        return true;
-    if (sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    next = after;
+    if (!Columns())
         return false;
+    return !hasScores || ReadScoreRows(db, SELECT_SCORES, {after, limit}, nullptr, out, &next) || Fail();
+}
+
+bool CClassOutbox::ReadScore(long long id, OutboxScore& score, bool& found)
+{
+    found = false;
+    if (!Columns())
+        return false;
+    std::vector<OutboxScore> rows;
+    if (hasScores && !ReadScoreRows(db, SELECT_SCORE, {id}, nullptr, rows, nullptr))
+        return Fail();
+    found = !rows.empty();
+    if (found)
+        score = rows.front();
+    return true;
+}
+
+bool CClassOutbox::ReadScoresOf(const std::string& name, std::size_t maxRows, std::vector<OutboxScore>& out)
+{
+    if (!Columns())
+        return false;
+    return !hasScores ||
+           ReadScoreRows(db, SELECT_SCORES_OF, {static_cast<long long>(maxRows)}, &name, out, nullptr) || Fail();
+}
+
+static bool SingleNumber(sqlite3* db, const char* sql, long long& value)
+{
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    for (auto it = ids.begin(); result == SQLITE_OK && it != ids.end(); ++it)
-    {
-        result = sqlite3_reset(statement);
-        if (result == SQLITE_OK)
-            result = sqlite3_bind_int64(statement, 1, *it);
-        if (result == SQLITE_OK)
-            result = sqlite3_step(statement) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-    }
+    if (result == SQLITE_OK)
+        result = sqlite3_step(statement);
+    if (result == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
     sqlite3_finalize(statement);
+    return result == SQLITE_ROW;
+}
+
+bool CClassOutbox::LastRows(long long& game, long long& score)
+{
+    game = 0;
+    score = 0;
+    if (!Columns())
+        return false;
+    return ((!hasGames || SingleNumber(db, LAST_GAME, game)) && (!hasScores || SingleNumber(db, LAST_SCORE, score))) ||
+           Fail();
+}
+
+// Runs the deletions of sql in one transaction; nothing waits for a busy
+// file longer than the connection's busy handler lets it.
+static bool Transaction(sqlite3* db, const std::vector<const char*>& sqls, const char* text, long long number)
+{
+    if (sqlite3_exec(db, "begin immediate;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    int result = SQLITE_OK;
+    for (const char* sql : sqls)
+        if (result == SQLITE_OK)
+            result = RunStatements(db, sql, {text != nullptr ? SqlValue::Text(text) : SqlValue::Integer(number)});
     if (result == SQLITE_OK && sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     if (!sqlite3_get_autocommit(db))
@@ -296,52 +350,23 @@ static bool MarkSent(sqlite3* db, const char* sql, const std::vector<long long>&
     return false;
 }
 
-bool CClassOutbox::MarkGamesSent(const std::vector<long long>& games)
+bool CClassOutbox::DeleteChild(const std::string& name)
 {
-    return (db != nullptr && MarkSent(db, MARK_GAME, games)) || Fail();
+    if (!Columns())
+        return false;
+    std::vector<const char*> sqls;
+    if (hasGames && hasOutcomes)
+        sqls.push_back(DELETE_CHILD);
+    if (hasScores)
+        sqls.push_back(DELETE_CHILD_SCORES);
+    return sqls.empty() || Transaction(db, sqls, name.c_str(), 0) || Fail();
 }
 
-bool CClassOutbox::MarkScoresSent(const std::vector<long long>& scores)
+bool CClassOutbox::DeleteGamesBefore(long long when)
 {
-    return (db != nullptr && MarkSent(db, MARK_SCORE, scores)) || Fail();
-}
-
-bool CClassOutbox::UnsentOutcomes(const std::string& name, const std::set<long long>& skip,
-                                  std::vector<RecordedOutcome>& out)
-{
-    bool queued = false;
-    bool hasGames = false;
-    bool hasOutcomes = false;
-    if (db == nullptr || !HasTable(db, "classSentGames", queued) || !HasTable(db, "games", hasGames) ||
-        !HasTable(db, "outcomes", hasOutcomes))
-        return Fail();
+    if (!Columns())
+        return false;
     if (!hasGames || !hasOutcomes)
         return true;
-    bool practice = false;
-    if (HasPracticeColumn(db, practice) != SQLITE_OK)
-        return Fail();
-
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, queued ? SELECT_UNSENT_OUTCOMES[practice] : SELECT_ALL_OUTCOMES[practice], -1,
-                                    &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    if (result == SQLITE_OK)
-    {
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        {
-            RecordedOutcome row;
-            row.game = sqlite3_column_int64(statement, 2);
-            if (skip.count(row.game) > 0 || !ReadTask(statement, 3, row.task))
-                continue;
-            row.name = Text(statement, 0);
-            row.gameStarted = sqlite3_column_int64(statement, 1);
-            row.practice = sqlite3_column_int64(statement, 10) != 0;
-            if (!IsStoredName(row.name) || !IsGameTask(row.task))
-                continue;
-            out.push_back(std::move(row));
-        }
-    }
-    sqlite3_finalize(statement);
-    return result == SQLITE_DONE || Fail();
+    return Transaction(db, {DELETE_BEFORE}, nullptr, when) || Fail();
 }

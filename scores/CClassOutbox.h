@@ -3,69 +3,91 @@
 
 #include <sqlite3.h>
 
-#include <set>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "scores/OutboxGame.h"
 #include "scores/OutboxScore.h"
-#include "scores/RecordedOutcome.h"
 
-// The queue of games and scores on their way to the class server, kept in
-// scores.db on a connection that the game or the report already has open.
-// The games and scores tables stay as they are: three tables of its own say
-// which of their rows the server has confirmed (classSentGames,
-// classSentScores) and which random id this machine sends them under
-// (classMachine). A row not listed as sent is still to go, so nothing is
-// lost while the server is away, and a game is marked only after the server
-// confirmed its commit. The tables are made only when a class server is
-// configured; without them every game counts as unsent.
-//
-// Nothing here waits for another program holding the file: a busy file
-// fails the call, and the caller tries again later.
+// This machine's games and scores as the class server takes them, read out
+// of scores.db on a connection the class service or the report has open,
+// and a deleted child taken out of it again. Every player can write the
+// file, so only what the game can have written goes: a game under a name
+// the game never stores is passed over, an outcome it cannot have recorded
+// is left out, seconds it cannot have measured count as unknown, and no
+// game brings more than MAX_GAME_OUTCOMES apples. The games and scores
+// tables keep their shape; nothing here makes a table. The caller sets any
+// deadline; a busy file fails the call, and the caller tries again later.
 class CClassOutbox
 {
 public:
     explicit CClassOutbox(sqlite3* db);
 
-    // Makes the queue's tables and this machine's id when missing; false
-    // (with error set) when the file cannot take them now.
-    bool Prepare();
+    // Up to limit games (with their outcomes) and scores with a row number
+    // above after, oldest first. next receives the last row number looked
+    // at, also of a game passed over.
+    bool ReadGames(long long after, int limit, std::vector<OutboxGame>& out, long long& next);
+    bool ReadScores(long long after, int limit, std::vector<OutboxScore>& out, long long& next);
+    // One game or score by its row number; found false when it is gone or
+    // cannot be sent.
+    bool ReadGame(long long id, OutboxGame& out, bool& found);
+    bool ReadScore(long long id, OutboxScore& out, bool& found);
 
-    // Reads this machine's id without making anything; empty when there is
-    // none yet (then nothing was ever sent from this file).
-    bool ReadMachine(std::string& machine);
+    // The games of name (everyone's when empty): the newest games while
+    // their outcomes stay within maxOutcomes (each game whole), oldest
+    // first.
+    bool ReadGamesOf(const std::string& name, std::size_t maxOutcomes, std::vector<OutboxGame>& out);
+    // The scores of name (everyone's when empty), at most maxRows, newest
+    // first.
+    bool ReadScoresOf(const std::string& name, std::size_t maxRows, std::vector<OutboxScore>& out);
 
-    // Up to limit unsent games (oldest first, with their outcomes) and
-    // scores with a row number above after (-1 for limit: all).
-    bool UnsentGames(long long after, int limit, std::vector<OutboxGame>& out);
-    bool UnsentScores(long long after, int limit, std::vector<OutboxScore>& out);
+    // The game a score row came with: of the rows with its name and points,
+    // the k-th (in row order) goes with the k-th game of them that ended in
+    // game over. found false when the file has none.
+    bool ReadScoreGame(const OutboxScore& score, OutboxGame& game, bool& found);
 
-    // Records that the server has these rows.
-    bool MarkGamesSent(const std::vector<long long>& games);
-    bool MarkScoresSent(const std::vector<long long>& scores);
+    // The highest row numbers of games and scores (0 for none).
+    bool LastRows(long long& game, long long& score);
 
-    // The outcomes of unsent games (only name's when not empty), ordered as
-    // the learning record reader orders them; game is the local row number.
-    // Games listed in skip are left out: the server has them already.
-    bool UnsentOutcomes(const std::string& name, const std::set<long long>& skip, std::vector<RecordedOutcome>& out);
-    // Unsent scores (only of names in names when not empty).
-    bool UnsentScoreRows(std::vector<OutboxScore>& out);
+    // Removes a child's games, outcomes and scores, in one transaction.
+    bool DeleteChild(const std::string& name);
+    // Removes every game (with its outcomes) that started before when.
+    bool DeleteGamesBefore(long long when);
 
-    // False for a queue without a file (a machine that never played).
+    // False for an outbox without a file (a teacher's machine where nobody
+    // played).
     bool HasFile() const
     {
         return db != nullptr;
     }
 
-    // A fresh random machine id: 32 hexadecimal digits.
-    static std::string NewMachineId();
+    // The most apples one game can bring (the class server takes no more).
+    static constexpr std::size_t MAX_GAME_OUTCOMES = 20000;
 
-    std::string machine;
     std::string error;
 
 private:
     bool Fail();
+    // Which of the optional columns the file's tables have.
+    bool Columns();
+    // The last games row a query returned, whether or not it was taken.
+    struct RowMark
+    {
+        bool any = false;
+        long long id = 0;
+        long long started = 0;
+    };
+    bool ReadGameRows(const std::string& where, const std::vector<long long>& numbers, const std::string& name,
+                      std::vector<OutboxGame>& out, RowMark* mark);
+    bool ReadOutcomes(std::vector<OutboxGame>& games);
 
     sqlite3* db;
+    bool columnsKnown = false;
+    bool hasGames = false;
+    bool hasOutcomes = false;
+    bool hasScores = false;
+    bool hasPractice = false;
+    bool hasOwnSeconds = false;
+    bool hasSharedAnswer = false;
 };

@@ -8,13 +8,7 @@
 namespace
 {
 
-struct TableShape
-{
-    const char* table;
-    std::vector<const char*> columns;
-};
-
-const TableShape SHAPES[] = {
+const std::vector<TableShape> SHAPES = {
     {"scores", {"name", "score"}},
     {"games", {"name", "started", "ended", "score", "wrongAnswers", "ending"}},
     {"outcomes", {"game", "lhs", "op", "rhs", "result", "numberRange", "outcome", "seconds"}},
@@ -99,7 +93,12 @@ bool IsBusy(int sqliteResult)
 
 ShapeCheck CheckDatabaseShape(sqlite3* db, std::string& problem)
 {
-    for (const TableShape& shape : SHAPES)
+    return CheckTableShapes(db, SHAPES, problem);
+}
+
+ShapeCheck CheckTableShapes(sqlite3* db, const std::vector<TableShape>& shapes, std::string& problem)
+{
+    for (const TableShape& shape : shapes)
     {
         std::string kind;
         std::string missing;

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 // Checks that the tables the game uses (scores, games, outcomes), where
 // they exist, have the shape the game gives them: each a plain table (not a
@@ -27,3 +28,14 @@ ShapeCheck CheckDatabaseShape(sqlite3* db, std::string& problem);
 
 // Whether SQLite's result (plain or extended) is its busy answer.
 bool IsBusy(int sqliteResult);
+
+// One table as a program of the game makes it: its name and the columns it
+// writes and reads.
+struct TableShape
+{
+    const char* table;
+    std::vector<const char*> columns;
+};
+
+// The same check for other tables (the class service's in scores.db).
+ShapeCheck CheckTableShapes(sqlite3* db, const std::vector<TableShape>& shapes, std::string& problem);

@@ -55,8 +55,9 @@ static const char* const LEARNING_RECORD_SCHEMA =
     "create index if not exists outcomesByGame on outcomes(game);"
     "create index if not exists gamesByName on games(name);";
 
-// Finds out whether table ?1 has the column ?2.
-static const char* const HAS_COLUMN = "select count(*) from pragma_table_info(?1) where name = ?2;";
+// Finds out whether table ?1 has the column ?2 (SQLite's column names are
+// the same in any case).
+static const char* const HAS_COLUMN = "select count(*) from pragma_table_info(?1) where name = ?2 collate nocase;";
 
 // The columns that came after the first learning record, each with the
 // statement that gives an older file its column in place.

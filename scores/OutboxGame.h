@@ -3,10 +3,9 @@
 
 #include "scores/GameRecord.h"
 
-// One game of this machine's learning record that the class server has not
-// confirmed yet: its row number in the local games table (the key the server
-// knows it by, together with the machine) and the record as stored, the
-// name already sanitised.
+// One game of this machine's learning record as the class server takes it:
+// its row number in the local games table and the record as stored (the
+// name as the game stores it, only outcomes the game can have written).
 struct OutboxGame
 {
     long long localGame = 0;

@@ -3,11 +3,13 @@
 
 #include <string>
 
-// One row of this machine's scores table that the class server has not
-// confirmed yet, with its local row number as the key.
+// One row of this machine's scores table on its way to the class server:
+// its local row number, name and points, and the key of the game it came
+// with (empty when the file has none for it).
 struct OutboxScore
 {
     long long localScore = 0;
     std::string name;
     int score = 0;
+    std::string gameKey;
 };

@@ -85,57 +85,70 @@ bool IsGameTask(const TaskOutcome& task)
     return task.op == 'x' ? task.result == task.lhs * task.rhs : task.lhs == task.rhs * task.result;
 }
 
+bool ReadTaskColumns(sqlite3_stmt* statement, int first, TaskOutcome& task)
+{
+    for (int column : {first, first + 2, first + 3, first + 4})
+        if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
+            return false;
+    for (int column : {first + 1, first + 5})
+        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+            return false;
+    const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, first + 5)));
+    const unsigned char* op = sqlite3_column_text(statement, first + 1);
+    if (kind < 0 || op == nullptr || (op[0] != 'x' && op[0] != ':') || op[1] != '\0')
+        return false;
+    const sqlite3_int64 numbers[4] = {sqlite3_column_int64(statement, first), sqlite3_column_int64(statement, first + 2),
+                                      sqlite3_column_int64(statement, first + 3),
+                                      sqlite3_column_int64(statement, first + 4)};
+    for (sqlite3_int64 number : numbers)
+        if (number < 0 || number > 99 * 99)
+            return false;
+    task.lhs = static_cast<int>(numbers[0]);
+    task.op = static_cast<char>(op[0]);
+    task.rhs = static_cast<int>(numbers[1]);
+    task.result = static_cast<int>(numbers[2]);
+    task.range = static_cast<int>(numbers[3]);
+    task.kind = kind;
+    if (!IsGameTask(task))
+        return false;
+    task.seconds = ReadSecondsColumn(statement, first + 6);
+    return true;
+}
+
+float ReadSecondsColumn(sqlite3_stmt* statement, int column)
+{
+    // Seconds the game cannot have measured count as unknown.
+    const int type = sqlite3_column_type(statement, column);
+    const double seconds = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_column_double(statement, column)
+                                                                          : -1.0;
+    return std::isfinite(seconds) && seconds >= 0.0 && seconds < 86400.0 ? static_cast<float>(seconds) : -1.0f;
+}
+
+void ReadAnswerColumns(sqlite3_stmt* statement, int first, TaskOutcome& task)
+{
+    const bool answered = task.kind == OUTCOME_ANSWERED;
+    task.ownSeconds = answered ? ReadSecondsColumn(statement, first) : -1.0f;
+    task.sharedAnswer = answered && sqlite3_column_type(statement, first + 1) == SQLITE_INTEGER &&
+                        sqlite3_column_int64(statement, first + 1) != 0;
+}
+
 // Takes one result row of the outcomes query into row; false for a row the
 // game cannot have written (it is then left out rather than guessed at).
 static bool TakeRow(sqlite3_stmt* statement, RecordedOutcome& row)
 {
-    for (int column : {1, 2, 3, 5, 6, 7})
+    for (int column : {1, 2})
         if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
             return false;
-    for (int column : {0, 4, 8})
-        if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
-            return false;
+    if (sqlite3_column_type(statement, 0) != SQLITE_TEXT)
+        return false;
     const unsigned char* name = sqlite3_column_text(statement, 0);
-    if (!IsStoredName(name, sqlite3_column_bytes(statement, 0)))
+    if (!IsStoredName(name, sqlite3_column_bytes(statement, 0)) || !ReadTaskColumns(statement, 3, row.task))
         return false;
-    const int kind = OutcomeKind(reinterpret_cast<const char*>(sqlite3_column_text(statement, 8)));
-    const unsigned char* op = sqlite3_column_text(statement, 4);
-    if (kind < 0 || op == nullptr || (op[0] != 'x' && op[0] != ':') || op[1] != '\0')
-        return false;
-
     row.name.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
     row.gameStarted = sqlite3_column_int64(statement, 1);
     row.game = sqlite3_column_int64(statement, 2);
-    const sqlite3_int64 numbers[4] = {sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 5),
-                                      sqlite3_column_int64(statement, 6), sqlite3_column_int64(statement, 7)};
-    for (sqlite3_int64 number : numbers)
-        if (number < 0 || number > 99 * 99)
-            return false;
-    row.task.lhs = static_cast<int>(numbers[0]);
-    row.task.op = static_cast<char>(op[0]);
-    row.task.rhs = static_cast<int>(numbers[1]);
-    row.task.result = static_cast<int>(numbers[2]);
-    row.task.range = static_cast<int>(numbers[3]);
-    row.task.kind = kind;
-    if (!IsGameTask(row.task))
-        return false;
-    // Seconds the game cannot have measured count as unknown.
-    const int secondsType = sqlite3_column_type(statement, 9);
-    const double seconds = secondsType == SQLITE_INTEGER || secondsType == SQLITE_FLOAT
-                               ? sqlite3_column_double(statement, 9)
-                               : -1.0;
-    row.task.seconds = std::isfinite(seconds) && seconds >= 0.0 && seconds < 86400.0 ? static_cast<float>(seconds)
-                                                                                      : -1.0f;
     row.practice = sqlite3_column_type(statement, 10) == SQLITE_INTEGER && sqlite3_column_int64(statement, 10) != 0;
-    if (kind == OUTCOME_ANSWERED)
-    {
-        const int ownType = sqlite3_column_type(statement, 11);
-        const double own = ownType == SQLITE_INTEGER || ownType == SQLITE_FLOAT ? sqlite3_column_double(statement, 11)
-                                                                                 : -1.0;
-        row.task.ownSeconds = std::isfinite(own) && own >= 0.0 && own < 86400.0 ? static_cast<float>(own) : -1.0f;
-        row.task.sharedAnswer =
-            sqlite3_column_type(statement, 12) == SQLITE_INTEGER && sqlite3_column_int64(statement, 12) != 0;
-    }
+    ReadAnswerColumns(statement, 11, row.task);
     return true;
 }
 

@@ -38,6 +38,21 @@ bool IsStoredName(const std::string& name);
 // or 99).
 bool IsGameTask(const TaskOutcome& task);
 
+// One outcome out of a result row whose columns from first on are lhs, op,
+// rhs, result, numberRange, outcome and seconds, as the outcomes table
+// holds them; false for a row the game cannot have written (a wrong type,
+// an unknown outcome or operation, a task outside its range).
+bool ReadTaskColumns(sqlite3_stmt* statement, int first, TaskOutcome& task);
+
+// Seconds out of a result column: what the game cannot have measured
+// (null, text, negative, endless, a day or more) counts as unknown, -1.
+float ReadSecondsColumn(sqlite3_stmt* statement, int column);
+
+// The child's own answer time and the shared-answer mark out of the result
+// columns first and first + 1 (ownSeconds, sharedAnswer); an apple that was
+// not answered has neither.
+void ReadAnswerColumns(sqlite3_stmt* statement, int first, TaskOutcome& task);
+
 // How much one read may keep: at most maxChildren children (in the order
 // read), and their outcomes only while they stay within maxOutcomes in all; a
 // child is taken whole or not at all. childrenLeftOut counts the children

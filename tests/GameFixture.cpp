@@ -43,6 +43,7 @@ void GameFixture::SetUp()
     SetCalendarSource(&test::TestCalendarSecond);
     std::srand(1);
 
+    BeforeLoad();
     ASSERT_TRUE(CFramework::GetInstance()->Init());
     game = new CGame();
     game->practiceMode = PracticeMode();

@@ -27,6 +27,8 @@ protected:
     void TearDown() override;
     // True for a game started as ombrelux --ueben.
     virtual bool PracticeMode() const { return false; }
+    // Runs when the data folder is there and the game not loaded yet.
+    virtual void BeforeLoad() {}
 
     // Advances the clock by the given milliseconds and runs one frame.
     void Frame(Uint32 milliseconds = 16);

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The class server tests (label "classserver"): the game's class record
-# against a real PostgreSQL server that the tests start themselves. The
-# fixture classroom.cluster_start makes a cluster in a temporary folder, run
-# by an unprivileged user, with class-server.sql run twice, and writes the
-# service file the tests point PGSERVICEFILE at; classroom.cluster_stop stops
-# it and deletes it. Without PostgreSQL installed the tests say SKIPPED.
+# The class server tests (label "classserver"): the class service, the
+# server's functions and the teacher's report against a real PostgreSQL
+# server that the tests start themselves. The fixture classroom.cluster_start
+# makes a cluster in a temporary folder, run by an unprivileged user, with
+# class-server.sql run twice and the README's logins, and writes the service
+# file the tests point PGSERVICEFILE at; classroom.cluster_stop stops it and
+# deletes it. Without PostgreSQL installed the tests say SKIPPED.
 set(OMBRELUX_CLASSROOM_LINK ${CMAKE_CURRENT_BINARY_DIR}/classroom-cluster)
 set(OMBRELUX_CLASSROOM_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/classroom/cluster.sh)
 
@@ -24,7 +25,7 @@ file(GLOB OMBRELUX_CLASSROOM_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/classroom/*.cpp)
 add_executable(ombrelux_class_tests ${OMBRELUX_CLASSROOM_TEST_SOURCES}
   ${CMAKE_CURRENT_SOURCE_DIR}/GameFixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/TestSupport.cpp)
-add_dependencies(ombrelux_class_tests ombrelux)
+add_dependencies(ombrelux_class_tests ombrelux ombrelux-klassendienst)
 target_include_directories(ombrelux_class_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ombrelux_class_tests PRIVATE ombrelux_report_lib GTest::gtest)
 target_compile_definitions(ombrelux_class_tests PRIVATE
@@ -32,7 +33,8 @@ target_compile_definitions(ombrelux_class_tests PRIVATE
   OMBRELUX_FONT_FILE="${OMBRELUX_FREESANS}"
   OMBRELUX_GAME_EXE="$<TARGET_FILE:ombrelux>"
   OMBRELUX_CLASSROOM_LINK="${OMBRELUX_CLASSROOM_LINK}"
-  OMBRELUX_CLASSROOM_SCRIPT="${OMBRELUX_CLASSROOM_SCRIPT}")
+  OMBRELUX_CLASSROOM_SCRIPT="${OMBRELUX_CLASSROOM_SCRIPT}"
+  OMBRELUX_CLASS_SQL="${CMAKE_SOURCE_DIR}/dist/class-server.sql")
 
 gtest_discover_tests(ombrelux_class_tests
   TEST_PREFIX "classroom."
@@ -53,7 +55,7 @@ if(TARGET ombrelux_assets)
   add_test(NAME e2e.class_best_three
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/class_best_three.sh
       ${OMBRELUX_RUN_DIR} $<TARGET_FILE:ombrelux> ${OMBRELUX_DATA_DIR} ${OMBRELUX_CLASSROOM_LINK}
-      ${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts/class_best_three)
+      $<TARGET_FILE:ombrelux-klassendienst> ${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts/class_best_three)
   set_tests_properties(e2e.class_best_three PROPERTIES
     LABELS "e2e;classserver"
     TIMEOUT 180

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The class mode without a server: finding the service the way libpq finds
-// it, nothing at all when there is none, and the parts of the report that
-// need no server (merging, the spreadsheet table).
+// The class mode without a server: finding the teacher's service the way
+// libpq finds it, nothing at all in the game when there is no class
+// service, and the parts of the report that need no server (merging, the
+// spreadsheet table).
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -10,8 +11,8 @@
 
 #include "GameFixture.h"
 #include "TestSupport.h"
-#include "classroom/CClassRecord.h"
-#include "classroom/CClassService.h"
+#include "classroom/CPgServiceFile.h"
+#include "classroom/MergeOutcomes.h"
 #include "report/CReportCommand.h"
 
 namespace
@@ -51,10 +52,11 @@ private:
 TEST(ClassService, FoundWhereLibpqLooks)
 {
     const std::string dir = test::MakeTempDir();
-    test::WriteFile(dir + "/with.conf", "# the school's entry\n[other]\nhost=a\n\n  [ombrelux]  \nhost=b\n");
-    test::WriteFile(dir + "/without.conf", "[ombrelux2]\nhost=a\n#[ombrelux]\n[ombre]\n");
+    test::WriteFile(dir + "/with.conf", "# the school's entry\n[other]\nhost=a\n\n  [ombrelux-lehrer]  \nhost=b\n");
+    test::WriteFile(dir + "/without.conf",
+                    "[ombrelux-lehrer2]\nhost=a\n#[ombrelux-lehrer]\n[ombrelux]\n[ombrelux-lehr]\n");
     ASSERT_EQ(0, std::system(("mkdir -p '" + dir + "/system' '" + dir + "/empty'").c_str()));
-    test::WriteFile(dir + "/system/pg_service.conf", "[ombrelux]\nhost=c\n");
+    test::WriteFile(dir + "/system/pg_service.conf", "[ombrelux-lehrer]\nhost=c\n");
     test::WriteFile(dir + "/empty/pg_service.conf", "");
 
     struct Case
@@ -66,7 +68,7 @@ TEST(ClassService, FoundWhereLibpqLooks)
     };
     const Case cases[] = {
         {"in the user's service file", dir + "/with.conf", dir + "/empty", true},
-        {"only similar names and a comment", dir + "/without.conf", dir + "/empty", false},
+        {"only similar names, the machines' service and a comment", dir + "/without.conf", dir + "/empty", false},
         {"in the system-wide file", dir + "/without.conf", dir + "/system", true},
         {"user's file missing, system-wide file has it", dir + "/missing.conf", dir + "/system", true},
         {"neither file there", dir + "/missing.conf", dir + "/nothing", false},
@@ -75,13 +77,13 @@ TEST(ClassService, FoundWhereLibpqLooks)
     {
         ScopedEnv user("PGSERVICEFILE", c.userFile.c_str());
         ScopedEnv system("PGSYSCONFDIR", c.sysconf.c_str());
-        EXPECT_EQ(c.found, CClassService::Configured()) << c.what;
+        EXPECT_EQ(c.found, CPgServiceFile::Configured(CPgServiceFile::TEACHER)) << c.what;
     }
     test::RemoveTree(dir);
 }
 
-// Without the service the game is the game it always was: no class record,
-// no thread, no queue tables in the score file, no message.
+// Without the class service's tables in the score file the game is the game
+// it always was: no class record, no thread, no table of its own, no message.
 class NoClassService : public GameFixture
 {
 };
@@ -89,7 +91,6 @@ class NoClassService : public GameFixture
 TEST_F(NoClassService, ChangesNothing)
 {
     EXPECT_EQ(nullptr, game->classRecord);
-    EXPECT_EQ(nullptr, game->classOutbox);
 
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(databasePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
@@ -114,7 +115,7 @@ TEST(ClassMerge, ServerAndLocalRowsInReaderOrderWithLocalGamesApart)
     };
     std::vector<RecordedOutcome> rows = {row("ben", 100, 7, 1), row("Anna", 200, 3, 2), row("Anna", 200, 3, 3)};
     std::vector<RecordedOutcome> local = {row("Anna", 150, 1, 4), row("anna", 50, 2, 5), row("Ben", 10, 1, 6)};
-    CClassRecord::MergeOutcomes(rows, local);
+    MergeOutcomes(rows, local);
 
     struct Expected
     {

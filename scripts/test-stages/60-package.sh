@@ -4,15 +4,18 @@
 # clean copy of the tree (scripts/package), checks it with lintian, installs
 # it with apt-get over a score folder a player's old game left behind,
 # checks the files, the menu entry, the metainfo and the repaired score
-# folder, runs the package's own smoke test, plays one game to the end as a
-# player of the group games, started the way the menu starts it, removes the
-# package (the scores stay) and purges it (the score folder goes).
+# folder, the class service's unit (enabled, idle until configured), its
+# system user and the folder of its credentials, runs the package's own
+# smoke test, plays one game to the end as a player of the group games,
+# started the way the menu starts it, removes the package (the scores stay)
+# and purges it (the score folder and the service's credentials go).
 #
 # It needs root, dpkg and apt-get, and says plainly when it skips. It leaves
 # the machine as it was: an existing /var/games/Kvimbo is copied aside first
 # and put back at the end, and the same Debian packages are installed
-# afterwards as before. It skips when the package ombrelux is installed
-# already (someone uses it).
+# afterwards as before, and the class service's system user is removed again
+# when it was not there before. It skips when the package ombrelux is
+# installed already (someone uses it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
@@ -55,6 +58,9 @@ esac
 source scripts/lib.sh
 install_packages scripts/packages-build.txt scripts/packages-package.txt scripts/packages-test.txt
 packages_before="$(dpkg-query -W -f='${Package} ${Version} ${Status}\n' | sort)"
+service_user=_ombrelux
+had_service_user=0
+getent passwd "$service_user" >/dev/null && had_service_user=1
 
 work="$(mktemp -d /var/tmp/ombrelux-package-test.XXXXXX)"
 chmod 0755 "$work"
@@ -74,6 +80,10 @@ restore() {
         env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ombrelux >/dev/null 2>&1 || dpkg --purge ombrelux || true
     fi
     rm -rf "$kvimbo"
+    if [ "$had_service_user" -eq 0 ] && getent passwd "$service_user" >/dev/null; then
+        userdel "$service_user" 2>/dev/null || true
+        groupdel "$service_user" 2>/dev/null || true
+    fi
     if [ "$had_kvimbo" -eq 1 ]; then
         cp -a "$work/Kvimbo" "$kvimbo" && rm -rf "$work/Kvimbo"
     fi
@@ -147,6 +157,30 @@ for folder in ImgData Sound; do
     [ -n "$(ls -A "/usr/share/games/ombrelux/$folder" 2>/dev/null)" ] || fail "expected files in /usr/share/games/ombrelux/$folder, got none"
 done
 [ -f /usr/share/ombrelux/class-server.sql ] || fail "expected the class server's tables /usr/share/ombrelux/class-server.sql, got none"
+
+# --- the class service: enabled, idle until configured, a user of its own ----------
+unit=/lib/systemd/system/ombrelux-klassendienst.service
+[ -f "$unit" ] || fail "expected the class service's unit $unit, got none"
+report="$(systemd-analyze verify "$unit" 2>&1)" || fail "systemd-analyze verify $unit: $report"
+expect_eq "ExecStart of the class service" "/usr/sbin/ombrelux-klassendienst" "$(sed -n 's/^ExecStart=//p' "$unit")"
+[ -L /etc/systemd/system/multi-user.target.wants/ombrelux-klassendienst.service ] ||
+    fail "expected the class service enabled (a link in multi-user.target.wants), got none"
+[ -x /usr/sbin/ombrelux-klassendienst ] || fail "expected the program /usr/sbin/ombrelux-klassendienst, got none"
+[ -f /usr/share/man/man8/ombrelux-klassendienst.8.gz ] || fail "expected the manual page ombrelux-klassendienst(8), got none"
+getent passwd "$service_user" >/dev/null || fail "expected the system user $service_user, got none"
+case " $(id -nG "$service_user" 2>/dev/null) " in
+*" games "*) ;;
+*) fail "expected $service_user in the group games, got groups: $(id -nG "$service_user" 2>&1)" ;;
+esac
+expect_eq "owner and mode of /etc/ombrelux" "root:$service_user 750" "$(owner_mode /etc/ombrelux)"
+[ -e /etc/ombrelux/klassendienst.conf ] && fail "the package brings credentials of its own"
+# Not set up yet: the service says so and ends, as its own user; a player
+# cannot even look into the folder of the credentials.
+idle="$(setpriv --reuid "$service_user" --regid "$service_user" --init-groups \
+    /usr/sbin/ombrelux-klassendienst --check 2>&1)" && fail "the unconfigured class service claims to work: $idle"
+grep -q "nicht eingerichtet" <<<"$idle" || fail "the unconfigured class service: expected 'nicht eingerichtet', got: $idle"
+setpriv --reuid "$player" --regid "$player" --groups "$(getent group games | cut -d: -f3)" ls /etc/ombrelux \
+    >/dev/null 2>&1 && fail "a player of the group games can look into /etc/ombrelux"
 font=/usr/share/games/ombrelux/fonts/FreeSans.ttf
 [ -L "$font" ] || fail "expected $font to be a link to the system's font, got $(stat -c %F "$font" 2>/dev/null || echo nothing)"
 expect_eq "the font link's target" "/usr/share/fonts/truetype/freefont/FreeSans.ttf" "$(readlink -f "$font")"
@@ -234,6 +268,10 @@ env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ombrelux >"$work/purge.l
     { cat "$work/purge.log" >&2; fail "apt-get purge failed"; }
 [ -e "$score" ] && fail "expected $score to be gone after purging, it is there"
 [ -e "$kvimbo" ] && fail "expected the empty $kvimbo to be gone after purging, it is there"
+[ -e /etc/ombrelux ] && fail "expected /etc/ombrelux to be gone after purging, it is there"
+[ -e /lib/systemd/system/ombrelux-klassendienst.service ] && fail "expected the class service's unit to be gone after purging"
+[ -e /etc/systemd/system/multi-user.target.wants/ombrelux-klassendienst.service ] &&
+    fail "expected the class service no longer enabled after purging"
 case "$(package_state)" in
 "" | not-installed) ;;
 *) fail "the package's state after purging: expected not-installed, got $(package_state)" ;;

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClassroomSupport.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <fstream>
+#include <sstream>
 
+#include "scores/CClassOutbox.h"
 #include "scores/LearningRecordSchema.h"
 #include "scores/WriteGameRecord.h"
 
@@ -24,6 +28,7 @@ static const char* const CREATE_SCORES =
 LocalFile::LocalFile(const std::string& file) : path(file)
 {
     EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db)) << path;
+    sqlite3_busy_timeout(db, 5000);
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, CREATE_SCORES, nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
 }
@@ -40,8 +45,8 @@ long long LocalFile::AddGame(const std::string& name, long long started, const s
     record.name = name;
     record.started = started;
     record.ended = started + 60;
-    record.score = score;
     record.ending = gameOver ? "gameover" : "f2";
+    int struck = 0;
     for (const std::string& task : tasks)
     {
         TaskOutcome outcome;
@@ -52,18 +57,30 @@ long long LocalFile::AddGame(const std::string& name, long long started, const s
         outcome.result = outcome.op == 'x' ? outcome.lhs * outcome.rhs : outcome.lhs / outcome.rhs;
         outcome.kind = task.back() == '!' ? OUTCOME_HORSE : OUTCOME_ANSWERED;
         outcome.seconds = outcome.kind == OUTCOME_ANSWERED ? 4.5f : 0.0f;
+        struck += outcome.kind == OUTCOME_ANSWERED ? 1 : 0;
         record.outcomes.push_back(outcome);
     }
+    record.score = score >= 0 ? score : 100 * struck;
     if (gameOver)
     {
         const std::string insert =
-            "insert into scores(name, score) values('" + name + "', " + std::to_string(score) + ");";
+            "insert into scores(name, score) values('" + name + "', " + std::to_string(record.score) + ");";
         EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
     }
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr));
     EXPECT_TRUE(WriteGameRecord(db, record)) << sqlite3_errmsg(db);
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr));
     return Count("select max(id) from games;");
+}
+
+GameRecord LocalFile::Game(long long id)
+{
+    CClassOutbox outbox(db);
+    OutboxGame game;
+    bool found = false;
+    EXPECT_TRUE(outbox.ReadGame(id, game, found)) << outbox.error;
+    EXPECT_TRUE(found) << "game " << id;
+    return game.record;
 }
 
 long long LocalFile::Count(const std::string& sql)
@@ -88,6 +105,7 @@ std::string TempDir()
     EXPECT_NE(nullptr, made);
     if (made == nullptr)
         return "/tmp";
+    chmod(made, 0755);
     madeFolders.push_back(made);
     return made;
 }
@@ -100,13 +118,24 @@ void RemoveTempDirs()
     madeFolders.clear();
 }
 
-std::string AdminValue(const std::string& sql)
+std::string Unique(const std::string& name)
 {
-    PGconn* conn = PQconnectdb("service=ombrelux_admin");
+    static int counter = 0;
+    // Letters only after the name: a stored name is at most 14 bytes.
+    std::string tag;
+    unsigned value = static_cast<unsigned>(getpid()) * 31u + static_cast<unsigned>(++counter) * 7919u;
+    for (int i = 0; i < 4; ++i, value /= 26)
+        tag += static_cast<char>('a' + value % 26);
+    return name.substr(0, 9) + " " + tag;
+}
+
+std::string ValueAs(const std::string& service, const std::string& sql)
+{
+    PGconn* conn = PQconnectdb((service.find('=') != std::string::npos ? service : "service=" + service).c_str());
     std::string value;
     if (PQstatus(conn) != CONNECTION_OK)
     {
-        ADD_FAILURE() << "admin connection: " << PQerrorMessage(conn);
+        value = std::string("ERROR: ") + PQerrorMessage(conn);
         PQfinish(conn);
         return value;
     }
@@ -114,10 +143,17 @@ std::string AdminValue(const std::string& sql)
     if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
         value = PQgetvalue(result, 0, 0);
     else if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
-        ADD_FAILURE() << sql << ": " << PQresultErrorMessage(result);
+        value = std::string("ERROR: ") + PQresultErrorMessage(result);
     PQclear(result);
     PQfinish(conn);
     return value;
+}
+
+std::string AdminValue(const std::string& sql)
+{
+    const std::string value = ValueAs("ombrelux_admin", sql);
+    EXPECT_NE(0u, value.rfind("ERROR: ", 0)) << sql << ": " << value;
+    return value.rfind("ERROR: ", 0) == 0 ? "" : value;
 }
 
 long long AdminCount(const std::string& sql)
@@ -128,32 +164,78 @@ long long AdminCount(const std::string& sql)
 
 int Cluster(const std::string& command)
 {
-    const std::string line =
-        std::string("bash '") + OMBRELUX_CLASSROOM_SCRIPT + "' " + command + " '" + OMBRELUX_CLASSROOM_LINK + "'";
+    const std::string line = std::string("bash '") + OMBRELUX_CLASSROOM_SCRIPT + "' " + command + " '" +
+                             OMBRELUX_CLASSROOM_LINK + "'" +
+                             (command == "renew" ? std::string(" '") + OMBRELUX_CLASS_SQL + "'" : "");
     return std::system(line.c_str());
 }
 
-bool PollUntil(CClassRecord& record, const std::function<bool()>& done, int timeoutMs)
+CClassService::Settings ServiceSettings(const std::string& database, const std::string& login)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        record.Poll();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    CClassService::Settings settings;
+    settings.conninfo = "service=" + login;
+    settings.database = database;
+    settings.stateFolder = TempDir();
+    settings.pollMs = 20;
+    settings.retryMs = 200;
+    settings.connectMs = 3000;
+    settings.statementMs = 3000;
+    return settings;
 }
 
-CClassRecord::Timing QuickTiming()
+int ServerPort()
 {
-    CClassRecord::Timing timing;
-    timing.connectMs = 3000;
-    timing.statementMs = 3000;
-    timing.retryMs = 100;
-    timing.refreshMs = 60000;
-    return timing;
+    return static_cast<int>(AdminCount("select setting::int from pg_settings where name = 'port'"));
+}
+
+void WriteServiceConfig(const std::string& path, const std::string& login, const std::string& password)
+{
+    std::ofstream out(path);
+    out << "[ombrelux]\nhost=127.0.0.1\nport=" << ServerPort() << "\ndbname=ombrelux\nuser=" << login
+        << "\npassword=" << password << "\nsslmode=disable\n";
+    out.close();
+    chmod(path.c_str(), 0600);
+}
+
+std::string ServiceProgram()
+{
+    return std::string(OMBRELUX_BUILD_DIR) + "/ombrelux-klassendienst";
+}
+
+pid_t StartProgram(const std::vector<std::string>& args, const std::string& log, uid_t uid, gid_t gid)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        FILE* out = std::fopen(log.c_str(), "w");
+        if (out != nullptr)
+        {
+            dup2(fileno(out), 1);
+            dup2(fileno(out), 2);
+        }
+        if (uid != 0)
+        {
+            const group* games = getgrnam("games");
+            const gid_t groups[] = {games != nullptr ? games->gr_gid : gid};
+            if (setgroups(1, groups) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(126);
+        }
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitProgram(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 SilentServer::SilentServer()

@@ -3,14 +3,23 @@
 # The class server tests' own PostgreSQL cluster, in a temporary folder and
 # run by an unprivileged user (nobody when started as root): initdb, a
 # socket in that folder, a free TCP port on 127.0.0.1, class-server.sql run
-# twice, a login role of the group ombrelux_spieler. Nothing of the
-# machine's own PostgreSQL setup is touched.
+# twice in the class database ombrelux and once in a second class database
+# klasse_zwei, and the login roles the README's commands make:
+#   rechner_a, rechner_b  one machine's class service each (ombrelux_dienst)
+#   klasse_test           a login shared by a whole room (ombrelux_dienst,
+#                         30 connections)
+#   lehrerin              a teacher (ombrelux_lehrer) of both classes
+#   rechner_zwei          a machine of the second class
+# Nothing of the machine's own PostgreSQL setup is touched.
 #
 #   cluster.sh start  LINK_FOLDER SQL_FILE   make and start it; LINK_FOLDER/env
 #                                            then names its folder, port and
 #                                            service file
 #   cluster.sh pause  LINK_FOLDER            stop the server, keep the data
 #   cluster.sh resume LINK_FOLDER            start it again on the same port
+#   cluster.sh renew  LINK_FOLDER SQL_FILE   drop the class database ombrelux
+#                                            and make it anew, empty (a class
+#                                            server restored from nothing)
 #   cluster.sh stop   LINK_FOLDER            stop it and delete everything
 #
 # Where PostgreSQL is not installed, start writes SKIPPED with the reason
@@ -36,6 +45,19 @@ load_env() {
 
 start_server() {
     as_owner "$PGBIN/pg_ctl" -D "$STATE/data" -l "$STATE/server.log" -w -t 60 -o "-p $PORT" start >/dev/null
+}
+
+# The class database's logins, as the README's commands make them.
+make_logins() {
+    "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin -d ombrelux \
+        -c "select ombrelux_zugang('rechner_a', 'dienst')" \
+        -c "select ombrelux_zugang('rechner_b', 'dienst')" \
+        -c "select ombrelux_zugang('klasse_test', 'dienst', 30)" \
+        -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
+        -c "alter role rechner_a password 'Rechner-A-7x8'" \
+        -c "alter role rechner_b password 'Rechner-B-6x7'" \
+        -c "alter role klasse_test password 'Tafel-7x8'" \
+        -c "alter role lehrerin password 'Kreide-3x4'" >/dev/null
 }
 
 case "$command" in
@@ -80,20 +102,53 @@ STATE=$STATE
 PORT=$PORT
 ENV
     admin=(psql -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin)
-    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d postgres -c "create database ombrelux" >/dev/null || exit 1
+    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d postgres -c "create database ombrelux" \
+        -c "create database klasse_zwei" >/dev/null || exit 1
     for run in 1 2; do
         "$PGBIN/${admin[0]}" "${admin[@]:1}" -d ombrelux -f "$sql" >/dev/null || { echo "class-server.sql failed (run $run)"; exit 1; }
     done
-    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d ombrelux \
-        -c "create role klasse_test login password 'Tafel-7x8' in role ombrelux_spieler" >/dev/null || exit 1
+    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei -f "$sql" >/dev/null || { echo "class-server.sql failed in a second class"; exit 1; }
+    make_logins || exit 1
+    "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei \
+        -c "select ombrelux_zugang('rechner_zwei', 'dienst')" \
+        -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
+        -c "alter role rechner_zwei password 'Zwei-9x9'" >/dev/null || exit 1
     # The service entries the tests point PGSERVICEFILE at, and the
-    # player's password in a pgpass file as the README asks for.
+    # passwords in a pgpass file.
     cat >"$link/pg_service.conf" <<CONF
 [ombrelux]
 host=127.0.0.1
 port=$PORT
 dbname=ombrelux
+user=rechner_a
+sslmode=disable
+
+[ombrelux-b]
+host=127.0.0.1
+port=$PORT
+dbname=ombrelux
+user=rechner_b
+sslmode=disable
+
+[ombrelux-raum]
+host=127.0.0.1
+port=$PORT
+dbname=ombrelux
 user=klasse_test
+sslmode=disable
+
+[ombrelux-lehrer]
+host=127.0.0.1
+port=$PORT
+dbname=ombrelux
+user=lehrerin
+sslmode=disable
+
+[klasse-zwei]
+host=127.0.0.1
+port=$PORT
+dbname=klasse_zwei
+user=rechner_zwei
 sslmode=disable
 
 [ombrelux_admin]
@@ -102,7 +157,13 @@ port=$PORT
 dbname=ombrelux
 user=ombrelux_admin
 CONF
-    echo "127.0.0.1:*:ombrelux:klasse_test:Tafel-7x8" >"$link/pgpass"
+    {
+        echo "127.0.0.1:*:*:rechner_a:Rechner-A-7x8"
+        echo "127.0.0.1:*:*:rechner_b:Rechner-B-6x7"
+        echo "127.0.0.1:*:*:klasse_test:Tafel-7x8"
+        echo "127.0.0.1:*:*:lehrerin:Kreide-3x4"
+        echo "127.0.0.1:*:*:rechner_zwei:Zwei-9x9"
+    } >"$link/pgpass"
     chmod 600 "$link/pgpass"
     echo "class server cluster on 127.0.0.1:$PORT in $STATE"
     ;;
@@ -113,6 +174,15 @@ pause)
 resume)
     load_env || exit 1
     start_server
+    ;;
+renew)
+    sql=${3:?sql file}
+    load_env || exit 1
+    "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin -d postgres \
+        -c "drop database ombrelux with (force)" -c "create database ombrelux" >/dev/null || exit 1
+    "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin -d ombrelux \
+        -f "$sql" >/dev/null || exit 1
+    make_logins || exit 1
     ;;
 stop)
     if load_env; then

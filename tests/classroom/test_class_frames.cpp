@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real game with the class service configured: a server that never
-// answers and a host that does not exist cost no frame, and a reachable
-// server puts the class's best three on the start page.
+// The real game in practice mode beside its class service: a server that
+// accepts and never answers, and a server flooded with a million apples of
+// one child, cost the game no frame; the service says once that the server
+// cannot be reached, and the flood reaches the game only up to the
+// history's bound, built into a fact book on the game's worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
+#include "classroom/CClassRecord.h"
 #include "learning/CFactBook.h"
-#include "scores/CClassOutbox.h"
+#include "scores/CClassCache.h"
+#include "scores/LearningRecordSchema.h"
 
 using namespace classroom;
 
@@ -21,19 +24,15 @@ namespace
 
 enum ServerKind
 {
-    SERVER_SILENT,        // a listening port that never answers
-    SERVER_UNKNOWN_HOST,  // a host name that does not exist
-    SERVER_WRONG_PASSWORD // the tests' cluster, with a wrong password
+    SERVER_SILENT, // a listening port that never answers
+    SERVER_FLOODED // the tests' cluster, a million apples of the child
 };
 
 struct ServerCase
 {
     const char* what;
     ServerKind kind;
-    bool slowFailure; // the failure only comes after the connect deadline
 };
-
-const char* const WRONG_PASSWORD = "Falsches-Passwort-42";
 
 void PrintTo(const ServerCase& server, std::ostream* out)
 {
@@ -48,225 +47,109 @@ std::size_t CountLines(const std::string& text, const std::string& line)
     return count;
 }
 
-// The game, loaded with its own service file pointing at the case's server.
-class UnreachableClassServer : public GameFixture, public ::testing::WithParamInterface<ServerCase>
+// The game in practice mode on a machine whose class service runs in a
+// thread beside it.
+class GameBesideItsService : public PlayFixture, public ::testing::WithParamInterface<ServerCase>
 {
 protected:
-    void SetUp() override
+    bool PracticeMode() const override { return true; }
+
+    void BeforeLoad() override
     {
-        const char* old = std::getenv("PGSERVICEFILE");
-        oldServiceFile = old != nullptr ? old : "";
-        serviceDir = TempDir();
-        const std::string file = serviceDir + "/pg_service.conf";
-        std::ofstream out(file);
-        out << "[ombrelux]\n";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(databasePath.c_str(), &db));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr));
+        CClassCache cache(db);
+        ASSERT_TRUE(cache.Prepare()) << cache.error;
+        sqlite3_close(db);
+    }
+
+    void StartService()
+    {
+        CClassService::Settings settings = ServiceSettings(databasePath);
         if (GetParam().kind == SERVER_SILENT)
-            out << "host=127.0.0.1\nport=" << silent.port << "\n";
-        else if (GetParam().kind == SERVER_UNKNOWN_HOST)
-            out << "host=ombrelux-klasse.invalid\n";
-        else
-            out << "host=127.0.0.1\nport=" << AdminCount("select setting from pg_settings where name = 'port'")
-                << "\npassword=" << WRONG_PASSWORD << "\n";
-        out << "dbname=ombrelux\nuser=klasse_test\nsslmode=disable\n";
-        out.close();
-        setenv("PGSERVICEFILE", file.c_str(), 1);
-        errors = std::make_unique<StderrCapture>();
-        GameFixture::SetUp();
+            settings.conninfo = "host=127.0.0.1 port=" + std::to_string(silent.port) +
+                                " dbname=ombrelux user=rechner_a sslmode=disable gssencmode=disable";
+        settings.connectMs = 2000;
+        settings.statementMs = 20000;
+        service = std::make_unique<CClassService>(settings, &stop);
+        ASSERT_TRUE(service->Start());
+        thread = std::thread([this] { service->Run(); });
     }
 
     void TearDown() override
     {
-        GameFixture::TearDown();
-        if (errors != nullptr)
-            errors->Stop();
-        setenv("PGSERVICEFILE", oldServiceFile.c_str(), 1);
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        service.reset();
+        PlayFixture::TearDown();
     }
 
     SilentServer silent;
-    std::string serviceDir;
-    std::string oldServiceFile;
-    std::unique_ptr<StderrCapture> errors;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<CClassService> service;
+    std::thread thread;
 };
 
 } // namespace
 
-TEST_P(UnreachableClassServer, CostsNoFrameAndSaysSoOnce)
+TEST_P(GameBesideItsService, CostsNoFrame)
 {
-    ASSERT_NE(nullptr, game->classRecord) << "the service file names the class server";
-
-    // The first frames and a typed letter come at once.
-    Frame();
-    PushText("M");
-    Frame();
-    EXPECT_EQ("M", game->playerName);
-    Frames(30);
-    EXPECT_NE(nullptr, game->highscorePanel);
-    if (GetParam().slowFailure)
+    ASSERT_NE(nullptr, game->classRecord) << "the service's tables are in the score file";
+    const std::string name = Unique("Flut");
+    if (GetParam().kind == SERVER_FLOODED)
     {
-        // The connect deadline (seconds) has not passed yet, so no frame
-        // waited for it.
-        const std::string early = errors->Stop();
-        EXPECT_EQ(0u, CountLines(early, "Klassenserver")) << early;
-        errors = std::make_unique<StderrCapture>();
+        // A million apples of one child: 10,000 games of 100 (7 x 8 missed
+        // in each), put straight into the tables.
+        AdminValue("with g as (insert into games(machine, name, started, ended, score, wrong_answers, ending,"
+                   " schluessel, aufgaben) select repeat('f', 32), '" +
+                   name + "', 1796515200 + i, 1796515200 + i, 0, 0, 'f2', md5('" + name +
+                   "' || i) || md5(i::text), 100 from generate_series(1, 10000) i returning id)"
+                   " insert into outcomes(game, position, lhs, op, rhs, result, number_range, outcome)"
+                   " select g.id, p, 7, 'x', 8, 56, 10, 'horse' from g, generate_series(1, 100) p");
     }
-
-    // Frames go on past the worker's connect deadline (5 s); by then one
-    // line says that the server cannot be reached.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const std::string said = errors->Stop();
-    errors.reset();
-    EXPECT_EQ(1u, CountLines(said, "Klassenserver nicht erreichbar")) << said;
-    EXPECT_EQ(std::string::npos, said.find("Tafel-7x8")) << "no password in a message";
-    EXPECT_EQ(std::string::npos, said.find(WRONG_PASSWORD)) << "no password in a message";
-
-    // Still the local panel, and the game still plays.
-    std::vector<HighscoreRow> rows;
-    EXPECT_FALSE(game->classRecord->BestThree(rows));
-    PushKey(SDL_SCANCODE_F5);
-    Frame();
-    EXPECT_EQ(STATE_PLAYING, game->state);
-}
-
-INSTANTIATE_TEST_SUITE_P(Servers, UnreachableClassServer,
-                         ::testing::Values(ServerCase{"silent", SERVER_SILENT, true},
-                                           ServerCase{"unknown", SERVER_UNKNOWN_HOST, false},
-                                           ServerCase{"wrongpassword", SERVER_WRONG_PASSWORD, false}),
-                         [](const ::testing::TestParamInfo<ServerCase>& info) { return info.param.what; });
-
-// The service of the tests' cluster: the start page shows the class's best
-// three, also a score this machine never saw.
-class ReachableClassServer : public GameFixture
-{
-};
-
-TEST_F(ReachableClassServer, StartPageShowsTheClassBestThree)
-{
-    // Another machine's game, sent before this game starts.
-    const std::string dir = TempDir();
-    {
-        LocalFile other(dir + "/other.db");
-        other.AddGame("Zora", 1796515200, {"7x7"}, 987654);
-        CClassOutbox outbox(other.db);
-        CClassRecord record(&outbox, "service=ombrelux", QuickTiming());
-        record.Start();
-        ASSERT_TRUE(PollUntil(record, [&] { return record.Idle(); }));
-    }
-    // This game was loaded before Zora's score arrived; a new start reads it.
-    GameFixture::TearDown();
-    GameFixture::SetUp();
-    ASSERT_NE(nullptr, game->classRecord);
-
-    std::vector<HighscoreRow> rows;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!game->classRecord->BestThree(rows) && std::chrono::steady_clock::now() < end)
-    {
-        Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    // Other tests' best scores may stand above Zora's.
-    bool zora = false;
-    for (const HighscoreRow& row : rows)
-        zora = zora || (row.name == "Zora" && row.points == ":   0987654");
-    EXPECT_TRUE(zora) << "the class's best three without Zora's 987654";
-    // The panel is rebuilt from them in the next frame on the start page.
-    Frame();
-    EXPECT_FALSE(game->highscoreDirty);
-    EXPECT_NE(nullptr, game->highscorePanel);
-}
-
-// A game played to its end in the real game reaches the class server: its
-// score row and its record, sent after the game without a frame waiting.
-class ClassGamePlay : public PlayFixture
-{
-};
-
-TEST_F(ClassGamePlay, FinishedGameReachesTheServer)
-{
-    ASSERT_NE(nullptr, game->classRecord);
-    const std::string folder = TempDir();
-    const std::string name = "Hanna" + folder.substr(folder.size() - 6);
-    PushText(name.c_str());
-    Frame();
-    ASSERT_EQ(name, game->playerName);
-    StartGame();
-    PushDigits("7 ");
-    Frames(2);
-    PutHorsesOut();
-    Frame();
-    ASSERT_EQ(STATE_GAME_OVER, game->state);
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!game->classRecord->Idle() && std::chrono::steady_clock::now() < end)
-    {
-        Frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(game->classRecord->Idle());
-    EXPECT_EQ(1, AdminCount("select count(*) from scores where name = '" + name + "'"));
-    EXPECT_EQ(1, AdminCount("select count(*) from games where name = '" + name + "' and ending = 'gameover'"
-                            " and wrong_answers = 1 and not practice"));
-}
-
-// Practice mode in a class: the child's record on the server (played on
-// another machine) decides the tasks once the server has answered.
-class ClassPractice : public PlayFixture
-{
-protected:
-    bool PracticeMode() const override { return true; }
-};
-
-TEST_F(ClassPractice, TheChildsRecordOnTheServerDecidesTheTasks)
-{
-    ASSERT_NE(nullptr, game->classRecord);
-    const std::string folder = TempDir();
-    const std::string tag = folder.substr(folder.size() - 6);
-    const std::string name = "Jonas" + tag;
-    // On another machine: every fact of the tables up to 10 answered
-    // quickly three times, then 7 x 8 missed.
-    AdminValue("with g as (insert into games(machine, local_game, name, started, ended, score, wrong_answers, ending)"
-               " values(repeat('e', 32), " +
-               std::to_string(800000 + std::atoll(tag.c_str() + 1) % 1000) + ", '" + name +
-               "', 1796515200, 1796515800, 0, 0, 'gameover') returning id)"
-               " insert into outcomes(game, position, lhs, op, rhs, result, number_range, outcome, seconds)"
-               " select g.id, row_number() over (order by r, a, b), a, 'x', b, a * b, 10, 'answered', 3.0"
-               " from g, generate_series(1, 3) r, generate_series(1, 10) a, generate_series(1, 10) b"
-               " union all select g.id, 1000, 7, 'x', 8, 56, 10, 'horse', null from g returning 'x'");
+    StderrCapture errors;
+    StartService();
 
     PushText(name.c_str());
     Frame();
     StartGame();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ASSERT_TRUE(game->classHistoryPending);
+    // Frames and typing go on while the service waits for the server.
+    PushDigits("5");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int frames = 0;
     while (game->classHistoryPending && std::chrono::steady_clock::now() < end)
     {
         Frame(0);
+        ++frames;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(game->classHistoryPending) << "the class server's history never came";
+    ASSERT_FALSE(game->classHistoryPending) << "the service never answered";
+    EXPECT_EQ("5", game->answer);
+    EXPECT_GT(frames, 1);
+    stop = true;
+    thread.join();
+    const std::string said = errors.Stop();
 
-    // This machine never saw the child; the game now judges every fact by
-    // the class record: 7 x 8 to practise, the rest of the tables answered
-    // quickly (known, though not yet sure: all on one day).
-    ASSERT_NE(nullptr, game->practiceBook);
-    const struct
+    if (GetParam().kind == SERVER_SILENT)
     {
-        int a;
-        int b;
-        FactState expected;
-    } facts[] = {{7, 8, FACT_PRACTICE}, {8, 7, FACT_LEARNING}, {3, 3, FACT_LEARNING}, {11, 2, FACT_UNSEEN}};
-    for (const auto& fact : facts)
-        EXPECT_EQ(fact.expected, game->practiceBook->State(false, fact.a, fact.b))
-            << fact.a << " x " << fact.b << ": expected state " << fact.expected << ", got "
-            << game->practiceBook->State(false, fact.a, fact.b);
-    EXPECT_TRUE(game->practiceBook->Trace(false, 8, 7).Fluent()) << "8 x 7 is known";
-
-    // So the next apple brings 7 x 8 or a review, never a new fact.
-    game->spawnTimer = game->spawnInterval;
-    Frame(0);
-    const CApple& apple = game->apples.back();
-    EXPECT_NE(FACT_UNSEEN, game->practiceBook->State(false, apple.lhs, apple.rhs)) << apple.task;
+        EXPECT_EQ(CClassRecord::HISTORY_FAILED, game->classRecord->History());
+        EXPECT_EQ(1u, CountLines(said, "Klassenserver nicht erreichbar")) << said;
+        EXPECT_EQ(FACT_UNSEEN, game->practiceBook->State(false, 7, 8));
+    }
+    else
+    {
+        EXPECT_EQ(CClassRecord::HISTORY_READY, game->classRecord->History());
+        EXPECT_EQ(FACT_PRACTICE, game->practiceBook->State(false, 7, 8));
+        // The history's bound, not the million.
+        EXPECT_LE(game->practiceBook->Now(), 20000u + 100u);
+        EXPECT_GE(game->practiceBook->Now(), 20000u);
+        AdminValue("delete from games where name = '" + name + "'");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, GameBesideItsService,
+                         ::testing::Values(ServerCase{"silent", SERVER_SILENT}, ServerCase{"flooded", SERVER_FLOODED}),
+                         [](const ::testing::TestParamInfo<ServerCase>& info) { return info.param.what; });

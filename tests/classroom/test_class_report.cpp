@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The report and a child's history from the class server: the server's rows
-// and this machine's unsent games, each game once; this machine's file alone
-// when the server cannot be asked.
+// The teacher's report from the class server, with the teacher's own login:
+// the server's rows and this machine's games the server does not have yet,
+// each game once; this machine's file alone when the server cannot be
+// asked; what no game can have sent left out.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
 #include "report/CReportCommand.h"
-#include "scores/CClassOutbox.h"
+#include "classroom/server/ReadClassRecord.h"
 
 using namespace classroom;
 
@@ -43,16 +44,15 @@ protected:
         fiona = "Fiona" + tag;
         first = std::make_unique<LocalFile>(dir + "/first.db");
         second = std::make_unique<LocalFile>(dir + "/second.db");
-        first->AddGame(emil, DAY, {"7x8", "7x8", "56:7!"}, 300);
-        second->AddGame(fiona, DAY + 60, {"3x9", "27:3", "4x4"}, 500);
+        first->AddGame(emil, DAY, {"7x8", "7x8", "56:7!"}, 200);
+        second->AddGame(fiona, DAY + 60, {"3x9", "27:3", "4x4"}, 300);
         for (LocalFile* file : {first.get(), second.get()})
         {
-            CClassOutbox outbox(file->db);
-            CClassRecord record(&outbox, "service=ombrelux", QuickTiming());
-            record.Start();
-            ASSERT_TRUE(PollUntil(record, [&] { return record.Idle(); }));
+            CClassService service(ServiceSettings(file->path), nullptr);
+            ASSERT_TRUE(service.Start());
+            ASSERT_TRUE(service.Round()) << service.error;
         }
-        first->AddGame(emil, DAY + 600, {"9x9"}, 700);
+        first->AddGame(emil, DAY + 600, {"9x9"}, 100);
     }
 
     std::string dir;
@@ -81,8 +81,8 @@ TEST_F(ClassReport, ShowsTheWholeClassAndThisMachinesUnsentGamesOnce)
         std::vector<ChildCount> children;
     };
     const Case cases[] = {
-        {"class", true, {{emil, 2, 4, 700}, {fiona, 1, 3, 500}}},
-        {"local", false, {{emil, 2, 4, 700}}},
+        {"class", true, {{emil, 2, 4, 200}, {fiona, 1, 3, 300}}},
+        {"local", false, {{emil, 2, 4, 200}}},
     };
     for (const Case& c : cases)
     {
@@ -173,7 +173,7 @@ TEST_F(ClassReport, ProgramWritesCsvOfBothChildren)
 TEST_F(ClassReport, UnreachableServerGivesOneLineAndThisMachinesPage)
 {
     const std::string services = dir + "/unreachable.conf";
-    std::ofstream(services) << "[ombrelux]\nhost=ombrelux-klasse.invalid\ndbname=ombrelux\nuser=klasse_test\n";
+    std::ofstream(services) << "[ombrelux-lehrer]\nhost=ombrelux-klasse.invalid\ndbname=ombrelux\nuser=lehrerin\n";
     const char* old = std::getenv("PGSERVICEFILE");
     const std::string kept = old != nullptr ? old : "";
     setenv("PGSERVICEFILE", services.c_str(), 1);
@@ -194,67 +194,55 @@ TEST_F(ClassReport, UnreachableServerGivesOneLineAndThisMachinesPage)
     EXPECT_EQ(std::string::npos, table.find(fiona));
 }
 
-TEST_F(ClassReport, HistoryOfAChildCountsEachGameOnce)
+TEST_F(ClassReport, RowsNoGameCanHaveSentAreLeftOutAndChildrenCounted)
 {
-    // Emil's first game is on the server; as if its confirmation had been
-    // lost, this machine no longer knows it is sent.
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(first->db, "delete from classSentGames;", nullptr, nullptr, nullptr));
-    CClassOutbox outbox(first->db);
-    CClassRecord record(&outbox, "service=ombrelux", QuickTiming());
-    record.Start();
-    record.RequestHistory(emil);
-    std::vector<RecordedOutcome> rows;
-    ASSERT_TRUE(PollUntil(record, [&] { return record.History(rows) != CClassRecord::HISTORY_PENDING; }));
-    ASSERT_EQ(CClassRecord::HISTORY_READY, record.History(rows));
-    ASSERT_EQ(4u, rows.size());
-    EXPECT_EQ(7, rows[0].task.lhs);
-    EXPECT_EQ(DAY, rows[0].gameStarted);
-    EXPECT_EQ(9, rows[3].task.lhs);
-    EXPECT_EQ(DAY + 600, rows[3].gameStarted);
-    for (const RecordedOutcome& row : rows)
-        EXPECT_EQ(emil, row.name);
-}
-
-TEST_F(ClassReport, RowsNoGameCanHaveSentAreLeftOut)
-{
-    // Every player of the class may add rows with psql: a name the game
-    // never stores, and a task with a wrong result under a real name.
+    // Rows an older server (or an admin's hand) holds that no game can have
+    // sent: a name the game never stores, a wrong product, endless seconds.
     const std::string tag = dir.substr(dir.size() - 6);
     const std::string longName = "Zacharias" + tag + "xxxxxxxx";
     const struct
     {
         std::string name;
-        const char* task; // lhs, op, rhs, result
+        const char* task; // lhs, op, rhs, result, seconds
     } planted[] = {
-        {longName, "array[7], array['x'], array[8], array[56]"},
-        {fiona, "array[7], array['x'], array[8], array[57]"},
+        {longName, "array[7], array['x'], array[8], array[56], array[2.0]"},
+        {fiona, "array[7], array['x'], array[8], array[57], array[2.0]"},
+        {fiona, "array[6], array['x'], array[6], array[36], array['Infinity'::real]"},
     };
-    long long localGame = 900000 + std::atoll(tag.c_str() + 1) % 1000;
+    int planting = 0;
     for (const auto& row : planted)
     {
-        AdminValue("with g as (insert into games(machine, local_game, name, started, ended, score, wrong_answers,"
-                   " ending) values(repeat('f', 32), " +
-                   std::to_string(++localGame) + ", '" + row.name + "', " + std::to_string(DAY) + ", " +
-                   std::to_string(DAY + 60) +
-                   ", 0, 0, 'gameover') returning id)"
+        ++planting;
+        AdminValue("with g as (insert into games(machine, name, started, ended, score, wrong_answers, ending,"
+                   " schluessel, aufgaben) values(repeat('f', 32), '" +
+                   row.name + "', " + std::to_string(DAY) + ", " + std::to_string(DAY + 60) +
+                   ", 0, 0, 'gameover', md5('" + dir + std::to_string(planting) + "') || md5('p'), 1) returning id)"
                    " insert into outcomes(game, position, lhs, op, rhs, result, number_range, outcome, seconds)"
-                   " select g.id, 1, t.lhs, t.op, t.rhs, t.result, 10, 'answered', 2.0 from g,"
+                   " select g.id, 1, t.lhs, t.op, t.rhs, t.result, 10, 'answered', t.s from g,"
                    " unnest(" +
-                   row.task + ") as t(lhs, op, rhs, result) returning 'x'");
+                   row.task + ") as t(lhs, op, rhs, result, s) returning 'x'");
     }
 
-    CClassOutbox outbox(second->db);
     std::vector<RecordedOutcome> rows;
     std::map<std::string, std::vector<int>> best;
+    std::size_t leftOut = 0;
     std::string error;
-    ASSERT_TRUE(CClassRecord::ReadClass(outbox, "", 5, rows, best, error)) << error;
+    ASSERT_TRUE(ReadClassRecord(second->db, "", 5, rows, best, leftOut, error)) << error;
     int fionas = 0;
     for (const RecordedOutcome& row : rows)
     {
         EXPECT_NE(longName, row.name);
         EXPECT_FALSE(row.task.op == 'x' && row.task.result != row.task.lhs * row.task.rhs)
             << row.name << ": " << row.task.lhs << " x " << row.task.rhs << " = " << row.task.result;
-        fionas += row.name == fiona ? 1 : 0;
+        if (row.name == fiona)
+        {
+            ++fionas;
+            EXPECT_TRUE((row.task.seconds >= 0.0f && row.task.seconds < 86400.0f) || row.task.seconds == -1.0f)
+                << row.task.seconds;
+        }
     }
-    EXPECT_EQ(3, fionas) << "Fiona's own three apples, not the planted one";
+    EXPECT_EQ(4, fionas) << "Fiona's own three apples and the 6 x 6 of unknown seconds, not the wrong product";
+    // The long name is no child of the page; the page says it left one out.
+    EXPECT_GE(leftOut, 1u);
+    AdminValue("delete from games where machine = repeat('f', 32)");
 }

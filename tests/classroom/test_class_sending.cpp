@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sending the games of several machines to the class server: each arrives
-// once, also when the server goes away in the middle or the reply to a
-// commit is lost.
+// The class service sending the games of several machines to the class
+// server: each arrives once, with the machine and login it came from, also
+// when the server goes away in the middle, the reply to a game is lost, a
+// score file is copied to another machine, the class database is made anew
+// or loses games, and twenty machines send at once.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,12 +14,12 @@
 
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
-#include "scores/CClassOutbox.h"
+#include "TestSupport.h"
+#include "classroom/GameKey.h"
 
 using namespace classroom;
 
@@ -26,19 +28,19 @@ namespace
 
 const long long DAY = 1796515200; // a school morning
 
-long long ServerCount(const std::string& what, const std::string& machine)
+long long GamesOf(const std::string& name)
 {
-    if (what == "outcomes")
-        return AdminCount("select count(*) from outcomes o join games g on g.id = o.game where g.machine = '" +
-                          machine + "'");
-    return AdminCount("select count(*) from " + what + " where machine = '" + machine + "'");
+    return AdminCount("select count(*) from games where name = '" + name + "'");
 }
 
-std::size_t UnsentGames(CClassOutbox& outbox)
+long long OutcomesOf(const std::string& name)
 {
-    std::vector<OutboxGame> games;
-    EXPECT_TRUE(outbox.UnsentGames(0, 100, games)) << outbox.error;
-    return games.size();
+    return AdminCount("select count(*) from outcomes o join games g on g.id = o.game where g.name = '" + name + "'");
+}
+
+long long ScoresOf(const std::string& name)
+{
+    return AdminCount("select count(*) from scores where name = '" + name + "'");
 }
 
 std::size_t CountLines(const std::string& text, const std::string& line)
@@ -51,122 +53,153 @@ std::size_t CountLines(const std::string& text, const std::string& line)
 
 } // namespace
 
-TEST(ClassSending, TwoMachinesEachGameArrivesOnce)
+TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
 {
     const std::string dir = TempDir();
+    const std::string anna = Unique("Anna");
+    const std::string ben = Unique("Ben");
     LocalFile first(dir + "/first.db");
     LocalFile second(dir + "/second.db");
-    first.AddGame("Anna", DAY, {"7x8", "3x4", "56:7!"}, 300);
-    first.AddGame("Anna", DAY + 100, {"2x2"}, 100);
-    first.AddGame("Anna", DAY + 200, {"9x9!"}, 0, false); // left with F2: no score row
-    second.AddGame("Ben", DAY + 50, {"6x7", "6x7", "42:6"}, 900);
-    const long long bensPractice = second.AddGame("Ben", DAY + 150, {"5x5!"}, 200);
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(second.db,
-                                      ("update games set practice = 1 where id = " + std::to_string(bensPractice)).c_str(),
+    const long long annasFirst = first.AddGame(anna, DAY, {"7x8", "3x4", "56:7!"});
+    first.AddGame(anna, DAY + 100, {"2x2"});
+    first.AddGame(anna, DAY + 200, {"9x9!"}, 0, false); // left with F2: no score row
+    second.AddGame(ben, DAY + 50, {"6x7", "6x7", "42:6"});
+    const long long bensPractice = second.AddGame(ben, DAY + 150, {"5x5!"}, 0);
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_exec(second.db, ("update games set practice = 1 where id = " + std::to_string(bensPractice)).c_str(),
+                           nullptr, nullptr, nullptr));
+    // The first file keeps the child's own answer time and answers that
+    // struck more than one apple; the second is older and has neither column.
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(first.db, "update outcomes set ownSeconds = 2.5, sharedAnswer = 1 where id = 1;",
                                       nullptr, nullptr, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(second.db,
+                                      "alter table outcomes drop column ownSeconds;"
+                                      "alter table outcomes drop column sharedAnswer;",
+                                      nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(second.db);
 
-    CClassOutbox firstOutbox(first.db);
-    CClassOutbox secondOutbox(second.db);
-    CClassRecord firstRecord(&firstOutbox, "service=ombrelux", QuickTiming());
-    CClassRecord secondRecord(&secondOutbox, "service=ombrelux", QuickTiming());
-    firstRecord.Start();
-    secondRecord.Start();
-    ASSERT_TRUE(PollUntil(firstRecord, [&] {
-        secondRecord.Poll();
-        return firstRecord.Idle() && secondRecord.Idle();
-    }));
-    ASSERT_NE(firstOutbox.machine, secondOutbox.machine);
+    CClassService firstService(ServiceSettings(first.path, "ombrelux"), nullptr);
+    CClassService secondService(ServiceSettings(second.path, "ombrelux-b"), nullptr);
+    ASSERT_TRUE(firstService.Start() && secondService.Start());
+    ASSERT_TRUE(firstService.Round()) << firstService.error;
+    ASSERT_TRUE(secondService.Round()) << secondService.error;
 
     struct Case
     {
-        const char* machine;
-        CClassOutbox* outbox;
+        std::string name;
+        CClassService* service;
+        const char* login;
         long long games;
         long long outcomes;
         long long scores;
     };
     const Case cases[] = {
-        {"first", &firstOutbox, 3, 5, 2},
-        {"second", &secondOutbox, 2, 4, 2},
+        {anna, &firstService, "rechner_a", 3, 5, 2},
+        {ben, &secondService, "rechner_b", 2, 4, 2},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.machine);
-        EXPECT_EQ(c.games, ServerCount("games", c.outbox->machine));
-        EXPECT_EQ(c.outcomes, ServerCount("outcomes", c.outbox->machine));
-        EXPECT_EQ(c.scores, ServerCount("scores", c.outbox->machine));
-        EXPECT_EQ(0u, UnsentGames(*c.outbox));
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.games, GamesOf(c.name));
+        EXPECT_EQ(c.outcomes, OutcomesOf(c.name));
+        EXPECT_EQ(c.scores, ScoresOf(c.name));
+        EXPECT_EQ(c.games, c.service->counts.gamesSent);
+        EXPECT_EQ(c.scores, c.service->counts.scoresSent);
+        // Every row says which machine and login sent it, and when.
+        EXPECT_EQ(c.login, AdminValue("select string_agg(distinct anmeldung, ',') from games where name = '" +
+                                      c.name + "'"));
+        EXPECT_EQ("1", AdminValue("select count(distinct machine) from games where name = '" + c.name +
+                                  "' and received <= now()"));
+        EXPECT_EQ(c.login, AdminValue("select string_agg(distinct r.anmeldung, ',') from scores s join rechner r"
+                                      " on r.id = s.machine where s.name = '" +
+                                      c.name + "'"));
     }
-    EXPECT_EQ(3, firstRecord.SentGames());
-    EXPECT_EQ(2, firstRecord.SentScores());
-    EXPECT_EQ("false", AdminValue("select bool_or(practice)::text from games where machine = '" +
-                                  firstOutbox.machine + "'"));
-    // A game played in practice mode stays one on the server and back.
-    EXPECT_EQ("1", AdminValue("select count(*)::text from games where practice and machine = '" +
-                              secondOutbox.machine + "'"));
-    std::vector<RecordedOutcome> bens;
-    std::map<std::string, std::vector<int>> bensBest;
-    std::string error;
-    ASSERT_TRUE(CClassRecord::ReadClass(secondOutbox, "Ben", 5, bens, bensBest, error)) << error;
-    ASSERT_EQ(4u, bens.size());
-    for (const RecordedOutcome& row : bens)
-        EXPECT_EQ(row.gameStarted == DAY + 150, row.practice)
-            << row.task.lhs << row.task.op << row.task.rhs << " of the game started at " << row.gameStarted;
+    EXPECT_EQ("2.5|true", AdminValue("select o.own_seconds || '|' || o.shared_answer from outcomes o join games g"
+                                  " on g.id = o.game where g.name = '" + anna + "' and o.lhs = 7 and o.rhs = 8"));
+    for (const auto& child : {std::make_pair(anna, "1"), std::make_pair(ben, "0")})
+        EXPECT_EQ(child.second, AdminValue("select count(*) from outcomes o join games g on g.id = o.game where"
+                                           " g.name = '" + child.first +
+                                           "' and (o.own_seconds is not null or o.shared_answer)"))
+            << child.first;
+    // A game played in practice mode stays one on the server.
+    EXPECT_EQ("1", AdminValue("select count(*) from games where practice and name = '" + ben + "'"));
+    // The server's key of a game is the one the service makes.
+    EXPECT_EQ(GameKey(first.Game(annasFirst)),
+              AdminValue("select schluessel from games where name = '" + anna + "' and started = " +
+                         std::to_string(DAY)));
 
-    // The next start finds nothing to send, and the server nothing new.
-    firstRecord.Stop();
-    CClassRecord again(&firstOutbox, "service=ombrelux", QuickTiming());
-    again.Start();
-    ASSERT_TRUE(PollUntil(again, [&] { return again.Idle(); }));
-    EXPECT_EQ(0, again.SentGames());
-    EXPECT_EQ(3, ServerCount("games", firstOutbox.machine));
-    EXPECT_EQ(2, ServerCount("scores", firstOutbox.machine));
+    // The next round finds nothing to send, and the server nothing new.
+    ASSERT_TRUE(firstService.Round());
+    EXPECT_EQ(0, firstService.counts.gamesSent);
+    EXPECT_EQ(3, GamesOf(anna));
+    // The class's best three went into the file for the game (Anna's two
+    // scores at least, whatever other tests put above them).
+    EXPECT_LT(0, first.Count("select bestUpdated from classService"));
+    EXPECT_LE(2, first.Count("select count(*) from classBest"));
+}
 
-    // Both children's best scores come back as the class's best three.
-    std::vector<HighscoreRow> best;
-    ASSERT_TRUE(again.BestThree(best));
-    ASSERT_GE(best.size(), 1u);
+TEST(ClassSending, ScoreFileCopiedToAnotherMachineSendsNothingTwice)
+{
+    const std::string dir = TempDir();
+    const std::string cleo = Unique("Cleo");
+    {
+        // Played before any class service saw the file.
+        LocalFile original(dir + "/original.db");
+        original.AddGame(cleo, DAY, {"7x8", "8x7"});
+        original.AddGame(cleo, DAY + 60, {"6x6!"});
+    }
+    ASSERT_EQ(0, std::system(("cp '" + dir + "/original.db' '" + dir + "/copy.db'").c_str()));
+    LocalFile original(dir + "/original.db");
+    LocalFile copy(dir + "/copy.db");
+    CClassService first(ServiceSettings(original.path, "ombrelux"), nullptr);
+    CClassService second(ServiceSettings(copy.path, "ombrelux-b"), nullptr);
+    ASSERT_TRUE(first.Start() && second.Start());
+    ASSERT_TRUE(first.Round());
+    ASSERT_TRUE(second.Round());
+    EXPECT_EQ(2, GamesOf(cleo));
+    EXPECT_EQ(2, ScoresOf(cleo));
+    EXPECT_EQ(2, second.counts.gamesSent) << "the copy's games count as on the server";
+
+    // Each machine's next game is its own, also with the same row number.
+    original.AddGame(cleo, DAY + 120, {"2x3"});
+    copy.AddGame(cleo, DAY + 180, {"2x3"});
+    ASSERT_TRUE(first.Round());
+    ASSERT_TRUE(second.Round());
+    EXPECT_EQ(4, GamesOf(cleo));
+    EXPECT_EQ(4, ScoresOf(cleo)) << "the same row number, name and points on two machines";
 }
 
 TEST(ClassSending, ServerStoppedMidPlayKeepsGamesAndSendsEachOnceLater)
 {
     const std::string dir = TempDir();
+    const std::string dora = Unique("Dora");
     LocalFile file(dir + "/scores.db");
-    file.AddGame("Clara", DAY, {"4x4", "8:2"}, 200);
-    CClassOutbox outbox(file.db);
-    auto record = std::make_unique<CClassRecord>(&outbox, "service=ombrelux", QuickTiming());
-    record->Start();
-    ASSERT_TRUE(PollUntil(*record, [&] { return record->Idle(); }));
-    ASSERT_EQ(1, record->SentGames());
+    file.AddGame(dora, DAY, {"4x4", "8:2"});
+    const CClassService::Settings settings = ServiceSettings(file.path);
+    CClassService service(settings, nullptr);
+    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(service.Round());
+    ASSERT_EQ(1, GamesOf(dora));
 
     StderrCapture errors;
     ASSERT_EQ(0, Cluster("pause"));
-    // Play goes on: two more games, each stored locally and handed over.
-    file.AddGame("Clara", DAY + 100, {"6x6", "7x7!"}, 100);
-    record->GamesStored();
-    file.AddGame("Clara", DAY + 200, {"9x3"}, 300);
-    record->GamesStored();
-    // Several attempts fail while the server is down (one every 100 ms).
-    PollUntil(*record, [] { return false; }, 1500);
+    file.AddGame(dora, DAY + 100, {"6x6", "7x7!"});
+    file.AddGame(dora, DAY + 200, {"9x3"});
+    EXPECT_FALSE(service.Round());
+    EXPECT_FALSE(service.Round());
     const std::string said = errors.Stop();
-
-    EXPECT_EQ(1, record->SentGames());
-    EXPECT_EQ(2u, UnsentGames(outbox));
     EXPECT_EQ(1u, CountLines(said, "Klassenserver nicht erreichbar")) << said;
+    EXPECT_EQ(std::string::npos, said.find("Rechner-A")) << "no password in a message";
+    EXPECT_EQ(0, file.Count("select bestUpdated from classService")) << "the game shows this machine's own";
 
-    // The server is back and the game starts again. (The old record may
-    // still have got them through while it stopped; either way each game
-    // is on the server once.)
     ASSERT_EQ(0, Cluster("resume"));
-    record.reset();
-    CClassRecord restarted(&outbox, "service=ombrelux", QuickTiming());
-    restarted.Start();
-    ASSERT_TRUE(PollUntil(restarted, [&] { return restarted.Idle(); }));
-    EXPECT_EQ(3, ServerCount("games", outbox.machine));
-    EXPECT_EQ(3, AdminCount("select count(distinct local_game) from games where machine = '" + outbox.machine + "'"));
-    EXPECT_EQ(5, ServerCount("outcomes", outbox.machine));
-    EXPECT_EQ(3, ServerCount("scores", outbox.machine));
-    EXPECT_EQ(0u, UnsentGames(outbox));
+    // The service started again after the pause, with its own state.
+    CClassService restarted(settings, nullptr);
+    ASSERT_TRUE(restarted.Start());
+    ASSERT_TRUE(restarted.Round()) << restarted.error;
+    EXPECT_EQ(3, GamesOf(dora));
+    EXPECT_EQ(5, OutcomesOf(dora));
+    EXPECT_EQ(3, ScoresOf(dora));
 }
 
 namespace
@@ -232,7 +265,7 @@ private:
                 const ssize_t got = read(client, buffer, sizeof(buffer));
                 if (got <= 0)
                     return;
-                if (cuts == 0 && memmem(buffer, static_cast<std::size_t>(got), "insert into games", 17) != nullptr)
+                if (cuts == 0 && memmem(buffer, static_cast<std::size_t>(got), "ombrelux_spiel_senden", 21) != nullptr)
                     armed = true;
                 if (write(upstream, buffer, static_cast<std::size_t>(got)) != got)
                     return;
@@ -279,77 +312,113 @@ private:
     std::thread worker;
 };
 
-int ServerPort()
-{
-    return static_cast<int>(AdminCount("select setting::int from pg_settings where name = 'port'"));
-}
-
 } // namespace
 
 TEST(ClassSending, ReplyLostAfterCommitMakesNoDuplicate)
 {
     const std::string dir = TempDir();
+    const std::string emma = Unique("Emma");
     LocalFile file(dir + "/scores.db");
-    file.AddGame("Dana", DAY, {"7x8", "8x7", "3x3!"}, 400, false);
-    CClassOutbox outbox(file.db);
+    file.AddGame(emma, DAY, {"7x8", "8x7", "3x3!"}, 200, false);
 
     CuttingProxy proxy(ServerPort());
-    const std::string throughProxy = "host=127.0.0.1 port=" + std::to_string(proxy.port) +
-                                     " dbname=ombrelux user=klasse_test sslmode=disable gssencmode=disable";
+    CClassService::Settings settings = ServiceSettings(file.path);
+    settings.conninfo = "host=127.0.0.1 port=" + std::to_string(proxy.port) +
+                        " dbname=ombrelux user=rechner_a sslmode=disable gssencmode=disable";
+    CClassService service(settings, nullptr);
+    ASSERT_TRUE(service.Start());
     {
         StderrCapture errors;
-        // No second attempt while this record lives.
-        CClassRecord::Timing timing = QuickTiming();
-        timing.retryMs = 60000;
-        CClassRecord record(&outbox, throughProxy, timing);
-        record.Start();
-        ASSERT_TRUE(PollUntil(record, [&] { return proxy.cuts > 0; }));
-        PollUntil(record, [] { return false; }, 300);
+        service.Round();
         errors.Stop();
-        // The server committed the game; this machine never heard so.
-        EXPECT_EQ(1, ServerCount("games", outbox.machine));
-        EXPECT_EQ(0, record.SentGames());
-        EXPECT_EQ(1u, UnsentGames(outbox));
     }
+    // The server stored the game; this machine never heard so.
+    ASSERT_EQ(1, proxy.cuts.load());
+    EXPECT_EQ(1, GamesOf(emma));
+    EXPECT_EQ(0, service.counts.gamesSent);
 
-    // The next try (through the proxy, which now lets everything through)
-    // is refused by the server as a game it has, and counts as sent.
-    CClassRecord retry(&outbox, throughProxy, QuickTiming());
-    retry.Start();
-    ASSERT_TRUE(PollUntil(retry, [&] { return retry.Idle(); }));
-    EXPECT_EQ(1, retry.SentGames());
-    EXPECT_EQ(1, ServerCount("games", outbox.machine));
-    EXPECT_EQ(3, ServerCount("outcomes", outbox.machine));
-    EXPECT_EQ(0u, UnsentGames(outbox));
+    // The next round (the proxy now lets everything through) finds it there.
+    ASSERT_TRUE(service.Round()) << service.error;
+    EXPECT_EQ(1, service.counts.gamesSent);
+    EXPECT_EQ(1, GamesOf(emma));
+    EXPECT_EQ(3, OutcomesOf(emma));
 }
 
-// A player outside the group games may not write the score file: nothing
-// can be queued or marked, yet the class's best three still come.
-TEST(ClassSending, ReadOnlyFileStillGetsTheClassBestThree)
+TEST(ClassSending, ServerMadeAnewOrMissingGamesGetsThemBack)
 {
     const std::string dir = TempDir();
+    const std::string finn = Unique("Finn");
+    LocalFile file(dir + "/scores.db");
+    for (int i = 0; i < 5; ++i)
+        file.AddGame(finn, DAY + 100 * i, {"7x8", "6x6!"});
+    CClassService::Settings settings = ServiceSettings(file.path);
     {
-        LocalFile file(dir + "/scores.db");
-        file.AddGame("Gabi", DAY, {"2x3"}, 100);
+        CClassService service(settings, nullptr);
+        ASSERT_TRUE(service.Start());
+        ASSERT_TRUE(service.Round());
+        ASSERT_EQ(5, GamesOf(finn));
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((dir + "/scores.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+
+    // Two games lost on the server (a backup restored from before them):
+    // the next start of the service compares and sends them again.
+    AdminValue("delete from games where id in (select id from games where name = '" + finn +
+               "' order by started desc limit 2)");
+    AdminValue("delete from scores where id in (select id from scores where name = '" + finn +
+               "' order by id desc limit 1)");
     {
-        CClassOutbox outbox(db);
-        CClassRecord record(&outbox, "service=ombrelux", QuickTiming());
-        record.Start();
-        std::vector<HighscoreRow> best;
-        ASSERT_TRUE(PollUntil(record, [&] { return record.BestThree(best); }));
-        EXPECT_FALSE(best.empty());
-        PollUntil(record, [] { return false; }, 200);
-        EXPECT_EQ(0, record.SentGames());
-        EXPECT_TRUE(outbox.machine.empty());
+        CClassService service(settings, nullptr);
+        ASSERT_TRUE(service.Start());
+        ASSERT_TRUE(service.Round());
+        EXPECT_EQ(5, GamesOf(finn));
+        EXPECT_EQ(5, ScoresOf(finn));
+        EXPECT_EQ(10, OutcomesOf(finn));
     }
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "select count(*) from sqlite_master where name like 'class%'", -1,
-                                            &statement, nullptr));
-    ASSERT_EQ(SQLITE_ROW, sqlite3_step(statement));
-    EXPECT_EQ(0, sqlite3_column_int(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+
+    // The class database dropped and made anew, empty: the running service
+    // notices at its next round and sends everything again.
+    CClassService service(settings, nullptr);
+    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(service.Round());
+    ASSERT_EQ(0, Cluster("renew"));
+    ASSERT_EQ(0, GamesOf(finn));
+    StderrCapture errors;
+    ASSERT_TRUE(service.Round()) << service.error;
+    const std::string said = errors.Stop();
+    EXPECT_NE(std::string::npos, said.find("Neue Klassendatenbank")) << said;
+    EXPECT_EQ(5, GamesOf(finn));
+    EXPECT_EQ(5, ScoresOf(finn));
+    EXPECT_EQ(10, OutcomesOf(finn));
+}
+
+TEST(ClassSending, TwentyMachinesAtOnceEachGameOnce)
+{
+    // Twenty real class services at once, on one login shared by the room.
+    const std::string dir = TempDir();
+    const std::string config = dir + "/klassendienst.conf";
+    WriteServiceConfig(config, "klasse_test", "Tafel-7x8");
+    const int machines = 20;
+    std::vector<std::string> names;
+    std::vector<pid_t> services;
+    for (int i = 0; i < machines; ++i)
+    {
+        const std::string folder = dir + "/m" + std::to_string(i);
+        ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "/state'").c_str()));
+        names.push_back(Unique("Kind" + std::to_string(i)));
+        {
+            LocalFile file(folder + "/scores.db");
+            for (int game = 0; game < 3; ++game)
+                file.AddGame(names.back(), DAY + 60 * game, {"7x8", "8x7", "9x9!"});
+        }
+        services.push_back(StartProgram({ServiceProgram(), "--config", config, "--state", folder + "/state",
+                                         "--database", folder + "/scores.db", "--once"},
+                                        folder + "/log"));
+    }
+    for (int i = 0; i < machines; ++i)
+        EXPECT_EQ(0, WaitProgram(services[i])) << test::ReadFile(dir + "/m" + std::to_string(i) + "/log");
+    for (const std::string& name : names)
+    {
+        EXPECT_EQ(3, GamesOf(name)) << name;
+        EXPECT_EQ(9, OutcomesOf(name)) << name;
+        EXPECT_EQ(3, ScoresOf(name)) << name;
+    }
 }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The class's best three in a real window: with the class service of the
-# tests' own PostgreSQL cluster configured, the start page's panel shows the
-# class's best score, which this machine's file does not have; started
-# without the service, the same game shows this machine's best three.
+# The class's best three in a real window: the class service, run once
+# against the tests' own PostgreSQL cluster, brings the class's best score
+# (which this machine's file does not have) into the score file, and the
+# start page's panel shows it; started before the service ever ran, the
+# same game shows this machine's best three.
 #
-# Usage: class_best_three.sh RUN_DIR GAME DATA_DIR CLUSTER_LINK [ART_DIR]
+# Usage: class_best_three.sh RUN_DIR GAME DATA_DIR CLUSTER_LINK SERVICE [ART_DIR]
 RUN_DIR="$1"
 GAME="$2"
 DATA_DIR="$3"
 CLUSTER="$4"
-ART_DIR="${5:-}"
+SERVICE="$5"
+ART_DIR="${6:-}"
 CASE=classroom
 source "$(dirname "$0")/session.sh"
 
@@ -25,18 +27,28 @@ export PGPASSFILE="$CLUSTER/pgpass"
 
 # Another machine's game: the best of the class, not in this file.
 PGSERVICEFILE="$CLUSTER/pg_service.conf" "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 "service=ombrelux_admin" -c \
-    "insert into scores(machine, local_score, name, score)
-     values('e2e0000000000000000000000000e2e0', 1, 'Klassenbeste', 9999999) on conflict do nothing" ||
+    "insert into scores(machine, name, score, schluessel)
+     values('e2e0000000000000000000000000e2e0', 'Klassenbeste', 9999900, repeat('e2', 32)) on conflict do nothing" ||
     fail "could not put the class's best score on the test server"
 
+# The class service's tables go again afterwards: the other cases play a
+# machine at home.
+case_cleanup() {
+    [ -f "$DB" ] || return 0
+    sql "drop table if exists classService; drop table if exists classBest;
+         drop table if exists classHistoryRequests; drop table if exists classHistoryAnswers;
+         drop table if exists classHistory;" 2>/dev/null || true
+}
+
 prepare_data_folder
+case_cleanup
 make_references
 start_x
 
 panel="$(crop_of 511 393 270 72)"
 
-# This machine alone: no service file anywhere.
-start_game env PGSERVICEFILE="$WORK/no-service.conf" PGSYSCONFDIR="$WORK"
+# This machine alone: the service has never run.
+start_game
 wait_for_window 30
 wait_for_screen start 30
 sleep 1
@@ -46,8 +58,24 @@ keys Escape
 wait_for_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "expected exit status 0 after Escape, got $GAME_STATUS"
 
-# The same game with the class service: the panel changes to the class's rows.
-start_game env PGSERVICEFILE="$CLUSTER/pg_service.conf" PGSYSCONFDIR="$WORK"
+# The class service, once, with the machine's login.
+config="$WORK/klassendienst.conf"
+{
+    echo "[ombrelux]"
+    echo "host=127.0.0.1"
+    echo "port=$PORT"
+    echo "dbname=ombrelux"
+    echo "user=rechner_a"
+    echo "password=Rechner-A-7x8"
+    echo "sslmode=disable"
+} >"$config"
+chmod 600 "$config"
+mkdir -p "$WORK/dienst"
+"$SERVICE" --config "$config" --state "$WORK/dienst" --database "$DB" --once \
+    >"$WORK/dienst.log" 2>&1 || fail "the class service failed: $(cat "$WORK/dienst.log")"
+
+# The same game now: the panel changes to the class's rows.
+start_game
 wait_for_window 30
 wait_for_screen start 30
 wait_for_change "the class's best three" "$panel" "$local_panel" 30
@@ -60,8 +88,8 @@ fi
 keys Escape
 wait_for_exit 20
 [ "$GAME_STATUS" -eq 0 ] || fail "expected exit status 0 after Escape, got $GAME_STATUS"
-if grep -q 'Klassenserver' "$WORK/game.err"; then
-    fail "expected the class server to answer, got: $(cat "$WORK/game.err")"
+if grep -q 'Klasse' "$WORK/game.err"; then
+    fail "expected no word of the class from the game, got: $(cat "$WORK/game.err")"
 fi
 
 say "passed"

@@ -91,6 +91,10 @@ cleanup() {
     end_process "$WM_PID"
     end_process "$XVFB_PID"
     forget_own_rows
+    # A case's own clean-up, when it has one.
+    if declare -F case_cleanup >/dev/null; then
+        case_cleanup
+    fi
     rm -rf "$WORK"
     exit "$status"
 }

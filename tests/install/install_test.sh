@@ -174,10 +174,36 @@ case_layout() {
     grep -q "^\.TH OMBRELUX 6 " "$page" || fail "ombrelux.6: expected a .TH line for section 6"
     grep -q "$data/Kvimbo/score/scores.db" "$page" || fail "ombrelux.6: expected the score file $data/Kvimbo/score/scores.db"
     grep -q "adduser" "$page" || fail "ombrelux.6: expected how a player joins the group games"
-    grep -q "ombrelux_spieler" "$page" || fail "ombrelux.6: expected the class mode with its group ombrelux_spieler"
+    grep -qF 'ombrelux\-klassendienst' "$page" || fail "ombrelux.6: expected the class mode with its class service"
     local sql="$stage$prefix/share/ombrelux/class-server.sql"
     [ -f "$sql" ] || fail "expected the class server's tables at $sql, got none"
-    grep -q "create role ombrelux_spieler" "$sql" || fail "class-server.sql: expected the player group role"
+    for role in ombrelux_dienst ombrelux_lehrer; do
+        grep -q "create role $role nologin" "$sql" || fail "class-server.sql: expected the group role $role"
+    done
+    # The game never talks to the class server: libpq is not even linked.
+    if objdump -p "$game/ombrelux" | grep 'NEEDED' | grep -q 'libpq'; then
+        fail "the game links libpq; only the class service and the report may"
+    fi
+
+    # The class service: its program, its unit for this prefix, its user.
+    local service="$stage$prefix/sbin/ombrelux-klassendienst"
+    [ -x "$service" ] || fail "the class service $service is not executable"
+    objdump -p "$service" | grep 'NEEDED' | grep -q 'libpq' || fail "the class service does not link libpq"
+    local unit="$stage$prefix/lib/systemd/system/ombrelux-klassendienst.service"
+    expect_file "$unit"
+    expect_eq "ExecStart of the unit" "$prefix/sbin/ombrelux-klassendienst" "$(sed -n 's/^ExecStart=//p' "$unit")"
+    expect_eq "the unit's condition" "/etc/ombrelux/klassendienst.conf" \
+        "$(sed -n 's/^ConditionPathExists=//p' "$unit")"
+    expect_eq "the unit's user" "_ombrelux" "$(sed -n 's/^User=//p' "$unit")"
+    expect_eq "the unit's score folder" "-$data/Kvimbo/score" "$(sed -n 's/^ReadWritePaths=//p' "$unit")"
+    expect_eq "the service's system user" "$(printf 'u _ombrelux - "Ombrelux-Klassendienst" /var/lib/ombrelux-klassendienst\nm _ombrelux games')" \
+        "$(grep -v '^#' "$stage$prefix/lib/sysusers.d/ombrelux.conf")"
+    page="$stage$prefix/share/man/man8/ombrelux-klassendienst.8"
+    expect_file "$page"
+    if command -v man >/dev/null; then
+        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
+        expect_eq "warnings of man on ombrelux-klassendienst.8" "" "$warnings"
+    fi
 
     local icon="$stage$prefix/share/icons/hicolor/64x64/apps/ombrelux.png"
     expect_file "$icon"

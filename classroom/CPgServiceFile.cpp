@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "classroom/CClassService.h"
+#include "classroom/CPgServiceFile.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #define OMBRELUX_PG_SYSCONFDIR "/etc/postgresql-common"
 #endif
 
-const char* const CClassService::NAME = "ombrelux";
+const char* const CPgServiceFile::TEACHER = "ombrelux-lehrer";
 
 static std::string Trim(const std::string& text)
 {
@@ -22,7 +22,7 @@ static std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool CClassService::FileHasSection(const std::string& file, const std::string& name)
+bool CPgServiceFile::FileHasSection(const std::string& file, const std::string& name)
 {
     std::ifstream in(file);
     if (!in)
@@ -35,7 +35,7 @@ bool CClassService::FileHasSection(const std::string& file, const std::string& n
     return false;
 }
 
-std::string CClassService::UserFile()
+std::string CPgServiceFile::UserFile()
 {
     const char* named = std::getenv("PGSERVICEFILE");
     if (named != nullptr)
@@ -47,16 +47,16 @@ std::string CClassService::UserFile()
     return std::string(user->pw_dir) + "/.pg_service.conf";
 }
 
-std::string CClassService::SystemFile()
+std::string CPgServiceFile::SystemFile()
 {
     const char* folder = std::getenv("PGSYSCONFDIR");
     return std::string(folder != nullptr ? folder : OMBRELUX_PG_SYSCONFDIR) + "/pg_service.conf";
 }
 
-bool CClassService::Configured()
+bool CPgServiceFile::Configured(const std::string& name)
 {
     const std::string user = UserFile();
-    if (!user.empty() && FileHasSection(user, NAME))
+    if (!user.empty() && FileHasSection(user, name))
         return true;
-    return FileHasSection(SystemFile(), NAME);
+    return FileHasSection(SystemFile(), name);
 }
