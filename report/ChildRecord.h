@@ -49,11 +49,13 @@ struct DayRecord
 
 using FactKey = std::tuple<char, int, int>;
 
-// Whether a fact in this state is one to practise: the grids' red cells,
-// the class's heat maps and the worksheets all ask here.
+// Whether a fact in this state is one the child should practise now: one
+// to practise, or a sure one whose review is due. The class's heat maps and
+// hardest facts count these children, and the worksheets put these facts
+// first.
 inline bool NeedsPractice(FactState state)
 {
-    return state == FACT_PRACTICE;
+    return state == FACT_PRACTICE || state == FACT_DUE;
 }
 
 // Everything the report shows of one child, gathered from the record.

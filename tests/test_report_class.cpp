@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The class part of the Lernstand page against a small made-up class: the
-// heat maps' counts of children with a fact to practise, the class's
+// heat maps' counts of children with a fact to practise or due, the class's
 // hardest facts with the children behind them, each child's share sure per
 // table; and the weekly progress, judged by the report's rule on the record
 // up to each week's end.
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(ReportClass, HeatMapsCountTheChildrenWithAFactToPractise)
+TEST_F(ReportClass, HeatMapsCountTheChildrenWithAFactToPractiseOrDue)
 {
     const std::string html = Page(Class());
     const std::size_t start = html.find("<section class=\"class\"");
@@ -109,6 +109,22 @@ TEST_F(ReportClass, HeatMapsCountTheChildrenWithAFactToPractise)
     EXPECT_NE(std::string::npos, part.find("<td class=\"h1\" data-fact=\"9x9\"")) << "1 of 4 children";
     EXPECT_NE(std::string::npos, part.find("<td class=\"h0\" data-fact=\"3x3\"")) << "nobody";
     EXPECT_NE(std::string::npos, part.find("title=\"56 : 7 = 8: 3 Kinder üben sie – Anna, Ben, Cem\""));
+
+    // A fact due for review is one to practise too: Eva was sure of 6 x 6
+    // three weeks ago and has not met it since, Finn missed it, Gül is sure
+    // of it today.
+    std::vector<RecordedOutcome> due;
+    Sure(due, "Eva", DAY0 - 21 * DAY, 6, 'x', 6);
+    due.push_back(Row("Eva", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 3.0f));
+    due.push_back(Row("Finn", DAY0, 6, 'x', 6, OUTCOME_HORSE));
+    Sure(due, "Gül", DAY0, 6, 'x', 6);
+    const std::vector<ChildRecord> dueChildren = GroupByChild(due, DAY0);
+    ASSERT_EQ(3u, dueChildren.size());
+    ASSERT_EQ(FACT_DUE, dueChildren[0].StateOf('x', 6, 6)) << "Eva's 6 x 6";
+    const CClassOverview dueOverview(dueChildren);
+    EXPECT_EQ((std::vector<std::size_t>{0, 1}), dueOverview.Cell(false, 6, 6).children) << "Eva and Finn";
+    ASSERT_EQ(1u, dueOverview.Hardest(10).size());
+    EXPECT_EQ(&dueOverview.Cell(false, 6, 6), dueOverview.Hardest(10)[0]);
 
     // One child: no class part at all.
     std::vector<RecordedOutcome> anna;

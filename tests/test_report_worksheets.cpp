@@ -64,7 +64,7 @@ class ReportWorksheets : public ReportFixture
 {
 };
 
-TEST_F(ReportWorksheets, FactsToPractiseFirstThenLearntThenAFewSure)
+TEST_F(ReportWorksheets, FactsToPractiseAndDueFirstThenLearntThenAFewSure)
 {
     struct Case
     {
@@ -72,19 +72,24 @@ TEST_F(ReportWorksheets, FactsToPractiseFirstThenLearntThenAFewSure)
         int practise;  // facts 3 x 1, 3 x 2, ... missed
         int learning;  // facts 4 x 1, ... answered slowly
         int sure;      // facts 10 x 1, ... answered quickly three times over two days
+        int due;       // facts 5 x 1, ... sure three weeks ago, not met since
         int expectPractise;
+        int expectDue;
         int expectLearning;
         int expectSure;
     };
     const Case cases[] = {
         // Fewer than fit: all of them, three sure ones, the rest new facts.
-        {"a few of each", 4, 2, 10, 4, 2, 3},
+        {"a few of each", 4, 2, 10, 0, 4, 0, 2, 3},
         // More to practise than fit: 17 of them and three sure ones.
-        {"much to practise", 10 + 10 + 5, 5, 6, 17, 0, 3},
+        {"much to practise", 10 + 10 + 5, 5, 6, 0, 17, 0, 0, 3},
         // Nothing sure yet: the sheet is all practice and learning.
-        {"nothing sure", 10, 10, 0, 10, 10, 0},
+        {"nothing sure", 10, 10, 0, 0, 10, 0, 10, 0},
         // Much sure: a few of them, then new facts.
-        {"much sure", 0, 0, 30, 0, 0, 3},
+        {"much sure", 0, 0, 30, 0, 0, 0, 0, 3},
+        // Due facts count as ones to practise: all of them before the facts
+        // being learnt.
+        {"due before learning", 4, 20, 0, 3, 4, 3, 13, 0},
     };
     for (const Case& c : cases)
     {
@@ -109,6 +114,9 @@ TEST_F(ReportWorksheets, FactsToPractiseFirstThenLearntThenAFewSure)
                                    OUTCOME_ANSWERED, 3.0f));
                 sure.insert(CReportPage::FactKeyText('x', 10 - i / 10, 1 + i % 10));
             }
+        for (int i = 0; i < c.due; ++i)
+            for (long long daysAgo : {21, 21, 20})
+                rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 5, 'x', 1 + i, OUTCOME_ANSWERED, 3.0f));
         // Keep the sets apart where the rows of one overlap another's.
         for (const std::string& key : practise)
         {
@@ -120,16 +128,19 @@ TEST_F(ReportWorksheets, FactsToPractiseFirstThenLearntThenAFewSure)
         const std::vector<CWorksheets::Task> tasks = CWorksheets::ChooseTasks(&children[0], "Anna");
         ExpectSheet(tasks, c.what);
         int gotPractise = 0;
+        int gotDue = 0;
         int gotLearning = 0;
         int gotSure = 0;
         for (const CWorksheets::Task& task : tasks)
         {
             const FactState state = children[0].StateOf(task.op, task.lhs, task.rhs);
-            gotPractise += NeedsPractice(state) ? 1 : 0;
+            gotPractise += state == FACT_PRACTICE ? 1 : 0;
+            gotDue += state == FACT_DUE ? 1 : 0;
             gotLearning += state == FACT_LEARNING ? 1 : 0;
             gotSure += state == FACT_MASTERED ? 1 : 0;
         }
         EXPECT_EQ(c.expectPractise, gotPractise) << c.what << ": facts to practise";
+        EXPECT_EQ(c.expectDue, gotDue) << c.what << ": facts due";
         EXPECT_EQ(c.expectLearning, gotLearning) << c.what << ": facts being learnt";
         EXPECT_EQ(c.expectSure, gotSure) << c.what << ": sure facts";
         EXPECT_EQ(0, Divisions(tasks)) << c.what << ": only multiplication was played";
