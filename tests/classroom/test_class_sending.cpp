@@ -14,12 +14,16 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <thread>
 
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
 #include "TestSupport.h"
 #include "classroom/GameKey.h"
+#include "classroom/server/ReadClassRecord.h"
+#include "scores/CClassCache.h"
 
 using namespace classroom;
 
@@ -128,10 +132,39 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
               AdminValue("select schluessel from games where name = '" + anna + "' and started = " +
                          std::to_string(DAY)));
 
-    // The next round finds nothing to send, and the server nothing new.
+    // The next round finds nothing to send, and the server nothing new;
+    // it answers a request for Anna's history.
+    CClassCache cache(first.db);
+    ASSERT_TRUE(cache.Ask(anna, 1, static_cast<long long>(std::time(nullptr)))) << cache.error;
     ASSERT_TRUE(firstService.Round());
     EXPECT_EQ(0, firstService.counts.gamesSent);
     EXPECT_EQ(3, GamesOf(anna));
+
+    // The own time and the shared mark come back from the server: in the
+    // history the game reads for practice mode, and in the teacher's report.
+    bool answered = false;
+    bool ok = false;
+    std::vector<RecordedOutcome> history;
+    ASSERT_TRUE(cache.ReadAnswer(anna, 1, answered, ok) && answered && ok) << "the service did not answer";
+    ASSERT_TRUE(cache.ReadHistory(anna, 100, history)) << cache.error;
+    std::vector<RecordedOutcome> report;
+    std::map<std::string, std::vector<int>> best;
+    std::size_t leftOut = 0;
+    std::string error;
+    ASSERT_TRUE(ReadClassRecord(nullptr, anna, 5, report, best, leftOut, error)) << error;
+    for (const auto& read : {std::make_pair("class history", &history), std::make_pair("teacher's report", &report)})
+    {
+        ASSERT_EQ(5u, read.second->size()) << read.first;
+        int marked = 0;
+        for (const RecordedOutcome& row : *read.second)
+        {
+            const bool first = row.task.lhs == 7 && row.task.op == 'x' && row.task.rhs == 8;
+            EXPECT_EQ(first ? 2.5f : -1.0f, row.task.ownSeconds)
+                << read.first << ": " << row.task.lhs << row.task.op << row.task.rhs;
+            marked += row.task.sharedAnswer ? 1 : 0;
+        }
+        EXPECT_EQ(1, marked) << read.first << ": the one shared answer";
+    }
     // The class's best three went into the file for the game (Anna's two
     // scores at least, whatever other tests put above them).
     EXPECT_LT(0, first.Count("select bestUpdated from classService"));
