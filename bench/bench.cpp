@@ -303,9 +303,9 @@ int main(int argc, char* argv[])
                 Measure(results[i], results[0], settings);
 
         // Practice mode last, since it stays on once started: the typical
-        // playing frame with the mark, and the choice of one new apple's
-        // task from a child's record in every frame (the range 99, where it
-        // weighs the most facts).
+        // playing frame with the mark and two solved tasks, and the choice
+        // of one new apple's task from a child's record in every frame (the
+        // range 99, where it weighs the most facts).
         CPracticeRandom random(1);
         results.push_back(Scene{"playing, practice mode",
                                 [&game, typical] {
@@ -317,19 +317,30 @@ int main(int argc, char* argv[])
                                         game.playerName = "Lena";
                                         game.LoadPracticeHistory();
                                         for (int i = 0; i < 3000; ++i)
-                                            game.practiceBook->Add(TaskOutcome{i % 99 + 1, 'x', i % 7 + 1,
-                                                                               (i % 99 + 1) * (i % 7 + 1), 99,
-                                                                               i % 5 == 0 ? OUTCOME_HORSE
-                                                                                          : OUTCOME_ANSWERED,
-                                                                               4.0f});
+                                        {
+                                            TaskOutcome outcome;
+                                            outcome.lhs = i % 99 + 1;
+                                            outcome.rhs = i % 7 + 1;
+                                            outcome.result = outcome.lhs * outcome.rhs;
+                                            outcome.range = 99;
+                                            outcome.kind = i % 5 == 0 ? OUTCOME_HORSE : OUTCOME_ANSWERED;
+                                            outcome.seconds = 4.0f;
+                                            outcome.ownSeconds = 2.5f;
+                                            // Spread over two weeks of days.
+                                            game.practiceBook->Add(outcome, game.practiceBook->Today() - 14 + i / 200);
+                                        }
                                     }
                                     scenes::SetUpPlaying(game, typical);
+                                    // Two missed tasks standing solved.
+                                    game.solvedTasks.Clear();
+                                    game.solvedTasks.Show(game.apples.front(), game.playTime);
+                                    game.solvedTasks.Show(game.apples.back(), game.playTime);
                                 },
                                 [&game, &random] {
                                     game.RunFrame();
-                                    const PracticeTask task = ChoosePracticeTask(
-                                        *game.practiceBook, game.practiceRound, 99, true, random);
-                                    if (task.result <= 0)
+                                    PracticeTask task;
+                                    if (!ChoosePracticeTask(*game.practiceBook, game.practiceRound, 99, true, random,
+                                                            task))
                                         std::fprintf(stderr, "practice mode chose no task\n");
                                 },
                                 {}, {}});

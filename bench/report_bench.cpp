@@ -260,7 +260,7 @@ int main(int argc, char** argv)
                 Fail(reader.error);
         });
         rowsRead = rows.size();
-        Measure(judge, [&] { children = GroupByChild(rows); });
+        Measure(judge, [&] { children = GroupByChild(rows, std::time(nullptr)); });
         // What the class part counts (the page's build below does it again).
         Measure(classPart, [&] {
             const CClassOverview overview(children);
@@ -391,7 +391,7 @@ int main(int argc, char** argv)
             if (!ReadClassRecord(reader.Connection(), "", 5, rows, bestScores, leftOut, error,
                                  "service=" + teacherService))
                 Fail("class server: " + error);
-            std::vector<ChildRecord> children = GroupByChild(rows);
+            std::vector<ChildRecord> children = GroupByChild(rows, std::time(nullptr));
             for (ChildRecord& child : children)
                 child.bestScores = bestScores[child.name];
             return children;

@@ -139,6 +139,12 @@ void CApple::Move()
         alive = false;
 }
 
+float CApple::SecondsUntilReadable() const
+{
+    const float labelTop = y + static_cast<float>(labelOffsetY);
+    return labelTop >= 0.0f ? 0.0f : -labelTop / FALL_SPEED;
+}
+
 void CApple::Draw()
 {
     labelRect.x = static_cast<int>(labelOffsetX + x);

@@ -27,6 +27,9 @@ public:
     int CenterLabel();
     // Falls and animates by the frame time; clears alive below y 590.
     void Move();
+    // Seconds of falling from where the apple is now until its whole task is
+    // on the screen (0 when it is already).
+    float SecondsUntilReadable() const;
     // Draws the apple's frame and its label onto the back buffer.
     void Draw();
 
@@ -53,8 +56,10 @@ public:
     int lhs = 0;
     char op = 'x';
     int rhs = 0;
-    // The game's play time when the apple appeared (see CGame::playTime).
+    // The game's play time when the apple appeared (see CGame::playTime),
+    // and when its whole task could first be read on the screen.
     float spawnedAt = 0.0f;
+    float readableAt = 0.0f;
     int labelOffsetX = 0;
     int labelOffsetY = 0;
     int range = 10;

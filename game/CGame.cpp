@@ -3,11 +3,12 @@
 
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 
 #include "game/CWitch.h"
+#include "game/TextPlate.h"
 #include "game/Utf8.h"
 #include "learning/CFactBook.h"
+#include "learning/CalendarDay.h"
 #include "learning/ChoosePracticeTask.h"
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
@@ -31,8 +32,8 @@ CGame::CGame()
       spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0f), playTime(0.0f), recording(false), practiceMode(false), practiceBook(nullptr),
-      practiceMark(nullptr), classRecord(nullptr), classHistoryPending(false)
+      highscoreRetryAt(0.0f), playTime(0.0f), lastSpaceAt(-1.0f), recording(false), practiceMode(false),
+      practiceBook(nullptr), practiceMark(nullptr), classRecord(nullptr), classHistoryPending(false)
 {
 }
 
@@ -143,6 +144,16 @@ void CGame::Run()
 
 void CGame::RunFrame()
 {
+    Frame(true);
+}
+
+void CGame::StepRules()
+{
+    Frame(false);
+}
+
+void CGame::Frame(bool draw)
+{
     nameDirty = false;
     HandleEvent();
     CTimer::GetInstance()->Update();
@@ -156,37 +167,54 @@ void CGame::RunFrame()
         TakeClassHistory();
     }
 
+    // Without drawing, only the rules of play run, in the same order.
     SDL_Surface* screen = CFramework::GetInstance()->screen;
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    if (draw)
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
 
     switch (state)
     {
     case STATE_START:
+        if (!draw)
+            break;
         startPageSprite->Draw();
         DrawPracticeMark();
         DrawNameEntry();
         DrawHighscorePanel(false);
         break;
     case STATE_PLAYING:
-        treeSprite->Draw();
-        // Under the witch and the apples: the mark hides only sky.
-        DrawPracticeMark();
+        if (draw)
+        {
+            treeSprite->Draw();
+            // Under the witch and the apples: the mark hides only sky.
+            DrawPracticeMark();
+        }
+        // The witch blinks by the game's random numbers: she keeps their
+        // order the same whether the frame is drawn or not.
         witch->Update();
-        witch->Draw();
-        UpdateHorses();
+        if (draw)
+            witch->Draw();
+        UpdateHorses(draw);
         if (!helpVisible)
         {
             playTime += CTimer::GetInstance()->delta;
             SpawnApples();
             CheckCollisions();
-            UpdateApples();
-            UpdatePopups();
+            UpdateApples(draw);
+            UpdatePopups(draw);
             UpdateRamp();
+            solvedTasks.Expire(playTime);
         }
+        if (!draw)
+            break;
+        // Practice mode's solved tasks, over the apples they answer.
+        solvedTasks.Draw();
         DrawLives();
         DrawScore();
         break;
     default:
+        if (!draw)
+            break;
         gameOverSprite->Draw();
         if (scoreText != nullptr)
         {
@@ -196,6 +224,8 @@ void CGame::RunFrame()
         break;
     }
 
+    if (!draw)
+        return;
     if (helpVisible)
         DrawHelpOverlay();
 
@@ -204,6 +234,12 @@ void CGame::RunFrame()
 
 void CGame::UpdateRamp()
 {
+    if (practiceMode)
+    {
+        practicePace.Pass(CTimer::GetInstance()->delta, practiceRound);
+        spawnInterval = practicePace.Interval();
+        return;
+    }
     rampTimer += CTimer::GetInstance()->delta;
     if (rampTimer < RAMP_PERIOD)
         return;
@@ -242,6 +278,7 @@ void CGame::Reset(bool restart)
     }
     apples.clear();
     popups.clear();
+    solvedTasks.Clear();
     for (CHorse& horse : horses)
     {
         horse.hits = 0;
@@ -292,6 +329,7 @@ void CGame::Unload()
 {
     for (CApple& apple : apples)
         FreeSurface(apple.label);
+    solvedTasks.Clear();
 
     delete classRecord;
     classRecord = nullptr;
@@ -477,11 +515,34 @@ int CGame::AnswerValue(const std::string& digits)
     return static_cast<int>(value);
 }
 
+// Whether an answer strikes apples of two or more different facts (7 x 8 and
+// 8 x 7 are two facts, as are 6 : 3 and 4 : 2).
+static bool StrikesSeveralFacts(const std::list<CApple>& apples, int typed)
+{
+    const CApple* first = nullptr;
+    for (const CApple& apple : apples)
+    {
+        if (!(apple.result >= 0 && apple.result == typed))
+            continue;
+        if (first == nullptr)
+            first = &apple;
+        else if (apple.op != first->op || apple.lhs != first->lhs || apple.rhs != first->rhs)
+            return true;
+    }
+    return false;
+}
+
 void CGame::CheckAnswer()
 {
     const int typed = AnswerValue(answer);
     const bool typedSomething = !answer.empty();
     answer.clear();
+    // The child's own time runs from its previous Space, or from the moment
+    // an apple's task could be read, whichever came later.
+    const float previousSpace = lastSpaceAt;
+    if (state == STATE_PLAYING)
+        lastSpaceAt = playTime;
+    const bool shared = StrikesSeveralFacts(apples, typed);
 
     bool matched = false;
     std::list<SDL_Rect> struck;
@@ -497,7 +558,8 @@ void CGame::CheckAnswer()
         matched = true;
         scoreDirty = true;
         it->alive = false;
-        RecordOutcome(*it, OUTCOME_ANSWERED);
+        const float from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
+        RecordOutcome(*it, OUTCOME_ANSWERED, playTime > from ? playTime - from : 0.0f, shared);
 
         std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
         const int step = std::rand() % 5;
@@ -537,32 +599,38 @@ void CGame::SpawnApples()
     if (spawnTimer < spawnInterval)
         return;
 
-    const int x = std::rand() % 736;
     CApple apple;
     if (practiceMode && practiceBook != nullptr)
     {
-        const PracticeTask task =
-            ChoosePracticeTask(*practiceBook, practiceRound, maxFactor, multiplyMode, practiceRandom);
+        // Every fact that could come shares its result with a falling
+        // apple: the next apple waits for a frame that has one.
+        PracticeTask task;
+        if (!ChoosePracticeTask(*practiceBook, practiceRound, maxFactor, multiplyMode, practiceRandom, task))
+            return;
+        const int x = std::rand() % 736;
         practiceRound.Drawn(task);
         apple.InitWithTask(appleSprite, maxFactor, static_cast<float>(x), -60.0f, task.lhs, task.op, task.rhs,
                            task.result);
     }
     else
     {
+        const int x = std::rand() % 736;
         apple.Init(appleSprite, maxFactor, static_cast<float>(x), -60.0f, multiplyMode);
     }
     apple.spawnedAt = playTime;
+    apple.readableAt = playTime + apple.SecondsUntilReadable();
     apples.push_back(apple);
     spawnTimer = 0.0f;
 }
 
-void CGame::UpdateApples()
+void CGame::UpdateApples(bool draw)
 {
     for (auto it = apples.begin(); it != apples.end();)
     {
         if (it->alive)
         {
-            it->Draw();
+            if (draw)
+                it->Draw();
             it->Move();
             ++it;
         }
@@ -576,7 +644,7 @@ void CGame::UpdateApples()
     }
 }
 
-void CGame::UpdatePopups()
+void CGame::UpdatePopups(bool draw)
 {
     const float delta = CTimer::GetInstance()->delta;
     for (auto it = popups.begin(); it != popups.end();)
@@ -586,9 +654,12 @@ void CGame::UpdatePopups()
             it = popups.erase(it);
             continue;
         }
-        it->sprite->dest.x = static_cast<int>(it->x);
-        it->sprite->dest.y = static_cast<int>(it->y);
-        it->sprite->DrawFrame(it->frame);
+        if (draw)
+        {
+            it->sprite->dest.x = static_cast<int>(it->x);
+            it->sprite->dest.y = static_cast<int>(it->y);
+            it->sprite->DrawFrame(it->frame);
+        }
         it->y = it->y + delta * CPopup::SINK_SPEED;
         it->rect.y = static_cast<int>(it->y);
         it->age = it->age + delta;
@@ -642,7 +713,7 @@ void CGame::CheckCollisions()
         CMySound::PlayEffect(CMySound::GetInstance()->boingChunk);
 }
 
-void CGame::UpdateHorses()
+void CGame::UpdateHorses(bool draw)
 {
     int out = 0;
     for (CHorse& horse : horses)
@@ -651,6 +722,8 @@ void CGame::UpdateHorses()
             ++out;
         if (horse.hits >= CHorse::MAX_HITS)
             horse.alive = false;
+        if (!draw)
+            continue;
         horse.sprite->dest.x = static_cast<int>(horse.x);
         horse.sprite->dest.y = static_cast<int>(horse.y);
         horse.sprite->DrawFrame(horse.hits);
@@ -678,7 +751,10 @@ void CGame::BeginRecord()
     // Name, end, score and ending are filled in when the game ends.
     recording = true;
     playTime = 0.0f;
-    record.started = static_cast<long long>(std::time(nullptr));
+    lastSpaceAt = -1.0f;
+    // The calendar second (the game's clock, the tests' and simulations'
+    // own): the record's days are counted from it.
+    record.started = static_cast<long long>(CalendarSeconds());
     record.wrongAnswers = 0;
     record.outcomes.clear();
     record.outcomes.reserve(RECORD_RESERVE);
@@ -695,8 +771,14 @@ void CGame::LoadPracticeHistory()
     // has no history starts from nothing; ReadHistory has said why.
     CDBConnection::GetInstance()->ReadHistory(playerName, practiceHistory);
     practiceBook->Clear();
+    // The states are judged on the day this game started, and its apples
+    // count for that day, as they will when the record is read back.
+    practiceBook->SetToday(CalendarDay(record.started));
     practiceBook->AddHistory(practiceHistory);
     practiceRound.Begin();
+    practicePace.Begin(START_SPAWN_INTERVAL);
+    spawnInterval = practicePace.Interval();
+    solvedTasks.Clear();
     practiceRandom.Seed(CalendarSeconds());
     // In a class, the child's whole record is on the server; the class
     // service brings it within a few seconds, and then it takes the place
@@ -722,10 +804,14 @@ void CGame::TakeClassHistory()
     // The class's history (this machine's unsent games among it), its fact
     // book built on the class record's worker; then the apples of this
     // game so far.
+    // The book was built on the worker, which knows no game day: this game's
+    // day stays the day its states are judged on.
+    const int today = practiceBook->Today();
     if (!classRecord->TakeHistoryBook(practiceBook))
         return;
+    practiceBook->SetToday(today);
     for (const TaskOutcome& outcome : record.outcomes)
-        practiceBook->Add(outcome);
+        practiceBook->Add(outcome, today);
 }
 
 // White text on a small dark plate, like the score frame, so that it reads
@@ -735,27 +821,8 @@ void CGame::BuildPracticeMark()
     CMyFont* fonts = CMyFont::GetInstance();
     if (!fonts->loaded)
         return;
-    TTF_SetFontStyle(fonts->smallFont, TTF_STYLE_BOLD);
-    SDL_Surface* text = TTF_RenderUTF8_Blended(fonts->smallFont, "Übungsmodus", WHITE);
-    if (text == nullptr)
-    {
-        LogError(SDL_GetError(), "Text Rendern gescheitert!");
-        return;
-    }
-    practiceMark = SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * PRACTICE_MARK_PAD, text->h + PRACTICE_MARK_PAD,
-                                                  32, SDL_PIXELFORMAT_ARGB8888);
-    if (practiceMark == nullptr)
-    {
-        LogError(SDL_GetError(), "Text Rendern gescheitert!");
-        SDL_FreeSurface(text);
-        return;
-    }
-    if (SDL_FillRect(practiceMark, nullptr, SDL_MapRGB(practiceMark->format, 45, 32, 88)) != 0)
-        LogError(SDL_GetError(), "Text Rendern gescheitert!");
-    SDL_Rect at{PRACTICE_MARK_PAD, PRACTICE_MARK_PAD / 2, 0, 0};
-    if (SDL_UpperBlit(text, nullptr, practiceMark, &at) != 0)
-        LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
-    SDL_FreeSurface(text);
+    practiceMark = RenderTextPlate(fonts->smallFont, "Übungsmodus", PRACTICE_MARK_PAD, PRACTICE_MARK_PAD / 2,
+                                   SDL_Color{45, 32, 88, 255});
 }
 
 void CGame::DrawPracticeMark()
@@ -767,7 +834,7 @@ void CGame::DrawPracticeMark()
         LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
 }
 
-void CGame::RecordOutcome(const CApple& apple, int kind)
+void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool sharedAnswer)
 {
     if (!recording)
         return;
@@ -779,11 +846,18 @@ void CGame::RecordOutcome(const CApple& apple, int kind)
     outcome.range = apple.range;
     outcome.kind = kind;
     outcome.seconds = kind == OUTCOME_ANSWERED ? playTime - apple.spawnedAt : 0.0f;
+    outcome.ownSeconds = kind == OUTCOME_ANSWERED ? ownSeconds : -1.0f;
+    outcome.sharedAnswer = kind == OUTCOME_ANSWERED && sharedAnswer;
     record.outcomes.push_back(outcome);
     if (practiceBook != nullptr)
     {
-        practiceBook->Add(outcome);
+        practiceBook->Add(outcome, practiceBook->Today());
         practiceRound.Left(outcome);
+        practicePace.Left(kind == OUTCOME_ANSWERED, practiceRound);
+        spawnInterval = practicePace.Interval();
+        // A missed task shows with its answer, so the child learns it.
+        if (kind != OUTCOME_ANSWERED)
+            solvedTasks.Show(apple, playTime);
     }
 }
 
@@ -796,7 +870,7 @@ void CGame::FinishRecord(const char* ending)
     if (record.outcomes.empty() && record.wrongAnswers == 0)
         return;
     record.name = playerName;
-    record.ended = static_cast<long long>(std::time(nullptr));
+    record.ended = static_cast<long long>(CalendarSeconds());
     record.score = score;
     record.ending = ending;
     CDBConnection::GetInstance()->StoreRecord(record);

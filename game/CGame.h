@@ -9,6 +9,8 @@
 #include "game/CApple.h"
 #include "game/CHorse.h"
 #include "game/CPopup.h"
+#include "game/CSolvedTasks.h"
+#include "learning/CPracticePace.h"
 #include "learning/CPracticeRandom.h"
 #include "learning/CPracticeRound.h"
 #include "scores/GameRecord.h"
@@ -41,6 +43,10 @@ public:
     void Run();
     // Exactly one frame of the main loop.
     void RunFrame();
+    // One frame of the game's rules without drawing or presenting anything:
+    // the same input, clock, apples, answers, horses, pace and record as
+    // RunFrame, for simulations that play thousands of games headless.
+    void StepRules();
     // Releases the pictures, texts, witch and score database.
     void Unload();
     // Prepares a new game; restart false also goes back to an empty name.
@@ -61,10 +67,11 @@ public:
 
     // Apples, pop-ups, horses.
     void SpawnApples();
-    void UpdateApples();
-    void UpdatePopups();
+    // The passes that also draw what they move; draw false only moves.
+    void UpdateApples(bool draw = true);
+    void UpdatePopups(bool draw = true);
     void CheckCollisions();
-    void UpdateHorses();
+    void UpdateHorses(bool draw = true);
     void DrawLives();
     // Every 90 seconds of unpaused play the spawn interval drops by 0.5 s.
     void UpdateRamp();
@@ -78,7 +85,8 @@ public:
     // The learning record: every apple that leaves the game while one is
     // played, stored when the game ends (game over, F2, Escape, closing).
     void BeginRecord();
-    void RecordOutcome(const CApple& apple, int kind);
+    // ownSeconds and sharedAnswer as in TaskOutcome (for answered apples).
+    void RecordOutcome(const CApple& apple, int kind, float ownSeconds = -1.0f, bool sharedAnswer = false);
     void FinishRecord(const char* ending);
 
     // Practice mode (ombrelux --ueben): the child's history is read when a
@@ -138,6 +146,9 @@ public:
     float highscoreRetryAt;
     // Seconds of the current game played without the help overlay.
     float playTime;
+    // The play time of the child's latest Space in this game (negative:
+    // none yet), where the child's own time for the next answer starts.
+    float lastSpaceAt;
     bool recording;
     GameRecord record;
     // Set before Load by the --ueben option; never changes while running.
@@ -147,6 +158,10 @@ public:
     CPracticeRound practiceRound;
     CPracticeRandom practiceRandom;
     std::vector<RecordedOutcome> practiceHistory;
+    // The pace of new apples in practice mode, and the solved tasks shown
+    // after a miss.
+    CPracticePace practicePace;
+    CSolvedTasks solvedTasks;
     // The rendered "Übungsmodus" mark.
     SDL_Surface* practiceMark;
     // Where the mark stands on the start page and during play: in the sky
@@ -161,6 +176,7 @@ public:
     bool classHistoryPending;
 
 private:
+    void Frame(bool draw);
     void RestartGame();
     void OpenScoreDatabase();
     void OpenClassRecord(const std::string& path);

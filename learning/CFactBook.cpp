@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "learning/CFactBook.h"
 
+#include "learning/CalendarDay.h"
+
 static constexpr int FACTS_PER_OPERATION = CFactBook::MAX_NUMBER * CFactBook::MAX_NUMBER;
 
 CFactBook::CFactBook() : traces(2 * FACTS_PER_OPERATION), lastSeen(2 * FACTS_PER_OPERATION, 0)
@@ -23,8 +25,20 @@ void CFactBook::Clear()
 
 void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history)
 {
+    // The apples of one game share its start: one conversion per game.
+    long long lastStart = 0;
+    int day = 0;
+    bool known = false;
     for (const RecordedOutcome& row : history)
-        Add(row.task);
+    {
+        if (!known || row.gameStarted != lastStart)
+        {
+            lastStart = row.gameStarted;
+            day = CalendarDay(row.gameStarted);
+            known = true;
+        }
+        Add(row.task, day);
+    }
 }
 
 static bool InBook(int n)
@@ -32,7 +46,7 @@ static bool InBook(int n)
     return n >= 1 && n <= CFactBook::MAX_NUMBER;
 }
 
-bool CFactBook::Add(const TaskOutcome& outcome)
+bool CFactBook::Add(const TaskOutcome& outcome, int day)
 {
     int index = 0;
     if (outcome.op == 'x' && InBook(outcome.lhs) && InBook(outcome.rhs))
@@ -42,7 +56,7 @@ bool CFactBook::Add(const TaskOutcome& outcome)
         index = Index(true, outcome.rhs, outcome.result);
     else
         return false;
-    traces[index].Add(outcome.kind, outcome.seconds);
+    traces[index].Add(outcome, day);
     lastSeen[index] = ++now;
     return true;
 }
@@ -54,7 +68,7 @@ const FactTrace& CFactBook::Trace(bool divide, int a, int b) const
 
 FactState CFactBook::State(bool divide, int a, int b) const
 {
-    return traces[Index(divide, a, b)].State();
+    return traces[Index(divide, a, b)].State(today);
 }
 
 std::uint32_t CFactBook::LastSeen(bool divide, int a, int b) const

@@ -10,10 +10,10 @@
 
 // One child's knowledge of every fact the game can show (multiplication
 // and division with both numbers from 1 to MAX_NUMBER): each fact's trace
-// and when an apple last carried it. The practice mode fills it from the
-// child's history when a game starts and adds each apple's outcome as it
-// happens. Its table is made once, in the constructor; nothing after that
-// touches the heap.
+// and when an apple last carried it, judged on one calendar day (today).
+// The practice mode fills it from the child's history when a game starts
+// and adds each apple's outcome as it happens. Its table is made once, in
+// the constructor; nothing after that touches the heap.
 class CFactBook
 {
 public:
@@ -21,13 +21,17 @@ public:
 
     CFactBook();
 
-    // Forgets everything.
+    // Forgets everything (today stays).
     void Clear();
-    // Adds a history, oldest first.
+    // The calendar day (see CalendarDay) the states are judged on.
+    void SetToday(int day) { today = day; }
+    int Today() const { return today; }
+    // Adds a history, oldest first, each apple for the day its game started.
     void AddHistory(const std::vector<RecordedOutcome>& history);
-    // Adds one apple's outcome; false (and nothing changes) for a task the
-    // game cannot show, such as 57 : 7 or 0 x 3.
-    bool Add(const TaskOutcome& outcome);
+    // Adds one apple's outcome from a game of the calendar day day; false
+    // (and nothing changes) for a task the game cannot show, such as 57 : 7
+    // or 0 x 3.
+    bool Add(const TaskOutcome& outcome, int day);
 
     // A multiplication a x b, or the division (a * b) : a when divide is set
     // (divisor a, result b); both numbers from 1 to MAX_NUMBER.
@@ -44,4 +48,5 @@ private:
     std::vector<FactTrace> traces;
     std::vector<std::uint32_t> lastSeen;
     std::uint32_t now = 0;
+    int today = 0;
 };

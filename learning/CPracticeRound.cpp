@@ -5,7 +5,11 @@ void CPracticeRound::Begin()
 {
     apples = 0;
     waitingCount = 0;
+    for (int i = 0; i < fallingCount; ++i)
+        fallingResults[falling[i].result] = 0;
     fallingCount = 0;
+    recentCount = 0;
+    recentNext = 0;
 }
 
 void CPracticeRound::Left(const TaskOutcome& outcome)
@@ -17,10 +21,16 @@ void CPracticeRound::Left(const TaskOutcome& outcome)
     {
         if (falling[i].divide == divide && falling[i].a == a && falling[i].b == b)
         {
+            if (fallingResults[falling[i].result] > 0)
+                --fallingResults[falling[i].result];
             falling[i] = falling[--fallingCount];
             break;
         }
     }
+    recent[recentNext] = outcome.kind == OUTCOME_ANSWERED;
+    recentNext = (recentNext + 1) % SUCCESS_WINDOW;
+    if (recentCount < SUCCESS_WINDOW)
+        ++recentCount;
     if (outcome.kind != OUTCOME_ANSWERED)
         Missed(outcome);
 }
@@ -31,6 +41,31 @@ bool CPracticeRound::Falling(bool divide, int a, int b) const
         if (falling[i].divide == divide && falling[i].a == a && falling[i].b == b)
             return true;
     return false;
+}
+
+bool CPracticeRound::ResultFalling(int result) const
+{
+    return result >= 0 && result <= MAX_RESULT && fallingResults[result] > 0;
+}
+
+int CPracticeRound::RecentStruck() const
+{
+    int struck = 0;
+    for (int i = 0; i < recentCount; ++i)
+        struck += recent[i] ? 1 : 0;
+    return struck;
+}
+
+CPracticeRound::Success CPracticeRound::RecentSuccess() const
+{
+    if (recentCount < SUCCESS_MIN_APPLES)
+        return SUCCESS_UNKNOWN;
+    const int struck = RecentStruck();
+    if (struck * 100 < BAND_LOW_PERCENT * recentCount)
+        return SUCCESS_BELOW;
+    if (struck * 100 > BAND_HIGH_PERCENT * recentCount)
+        return SUCCESS_ABOVE;
+    return SUCCESS_IN_BAND;
 }
 
 void CPracticeRound::Missed(const TaskOutcome& outcome)
@@ -60,8 +95,12 @@ void CPracticeRound::Drawn(const PracticeTask& task)
     const bool divide = task.op == ':';
     const int a = divide ? task.rhs : task.lhs;
     const int b = divide ? task.result : task.rhs;
-    if (fallingCount < MAX_FALLING)
-        falling[fallingCount++] = Fact{divide, a, b};
+    if (fallingCount < MAX_FALLING && task.result >= 0 && task.result <= MAX_RESULT)
+    {
+        falling[fallingCount++] = Fact{divide, a, b, task.result};
+        if (fallingResults[task.result] < 255)
+            ++fallingResults[task.result];
+    }
     for (int i = 0; i < waitingCount; ++i)
     {
         if (waiting[i].divide == divide && waiting[i].a == a && waiting[i].b == b)

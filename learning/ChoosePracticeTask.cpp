@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "learning/ChoosePracticeTask.h"
 
+#include <array>
 #include <cstdint>
 
 static const int FIRST_NUMBERS[10] = {1, 2, 5, 10, 3, 9, 4, 6, 7, 8};
@@ -16,6 +17,16 @@ int IntroductionRank(int number)
         if (FIRST_NUMBERS[rank] == number)
             return rank;
     return number - 1;
+}
+
+int KnownSharePercent(CPracticeRound::Success success)
+{
+    return success == CPracticeRound::SUCCESS_BELOW ? KNOWN_SHARE_BELOW_PERCENT : KNOWN_SHARE_PERCENT;
+}
+
+int WorkingSetSize(CPracticeRound::Success success)
+{
+    return success == CPracticeRound::SUCCESS_ABOVE ? WORKING_SET_ABOVE : WORKING_SET_SIZE;
 }
 
 static PracticeTask MakeTask(bool divide, int a, int b, bool repeat)
@@ -39,6 +50,11 @@ static PracticeTask MakeTask(bool divide, int a, int b, bool repeat)
     return task;
 }
 
+static int ResultOf(bool divide, int a, int b)
+{
+    return divide ? b : a * b;
+}
+
 namespace
 {
 struct NewFact
@@ -46,136 +62,116 @@ struct NewFact
     int a;
     int b;
 };
+
+// Two places of IntroductionRank, the easier first: a fact and its reverse.
+struct RankPair
+{
+    std::uint8_t low;
+    std::uint8_t high;
+};
+
+constexpr int RANKS = CFactBook::MAX_NUMBER;
+constexpr int RANK_PAIRS = RANKS * (RANKS + 1) / 2;
+// 1, 2, 5 and 10 are the first four places, the numbers up to 10 the first ten.
+constexpr int EASY_RANKS = 4;
+constexpr int TABLE_RANKS = 10;
+
+// The easy numbers among themselves; the rest of their tables up to 10; all
+// other facts.
+int Stage(int low, int high)
+{
+    if (high < EASY_RANKS)
+        return 0;
+    return low < EASY_RANKS && high < TABLE_RANKS ? 1 : 2;
+}
+
+// Every pair of places in the order new facts come in: by stage, then by
+// the harder number, then by the easier.
+const RankPair* IntroductionOrder()
+{
+    static const std::array<RankPair, RANK_PAIRS> order = [] {
+        std::array<RankPair, RANK_PAIRS> pairs{};
+        int n = 0;
+        for (int stage = 0; stage < 3; ++stage)
+            for (int high = 0; high < RANKS; ++high)
+                for (int low = 0; low <= high; ++low)
+                    if (Stage(low, high) == stage)
+                        pairs[n++] = RankPair{static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
+        return pairs;
+    }();
+    return order.data();
+}
 } // namespace
 
-// The weight of a fact of the working set by its state (0: not in it).
-static int WorkingWeight(FactState state)
+// The weight of a fact of the working set (0: not in it).
+static int WorkingWeight(const FactTrace& trace, FactState state)
 {
-    switch (state)
-    {
-    case FACT_PRACTICE:
-        return PRACTICE_WEIGHT;
-    case FACT_LEARNING:
-        return LEARNING_WEIGHT;
-    default:
+    if (state == FACT_UNSEEN || trace.Fluent())
         return 0;
-    }
+    return state == FACT_PRACTICE ? PRACTICE_WEIGHT : LEARNING_WEIGHT;
 }
 
-// The draw of rules 2 and 3. With avoidFalling, a fact on an apple that is
-// still falling has no weight: one answer would strike both apples and
-// count twice. Returns false when no fact has any weight.
-static bool DrawFromPool(const CFactBook& book, const CPracticeRound& round, int range, bool divide,
-                         CPracticeRandom& random, bool avoidFalling, PracticeTask& task)
+// Whether a fact may go on a new apple now: no falling apple has its result.
+static bool Free(const CPracticeRound& round, bool divide, int a, int b)
 {
-    auto weighs = [&](int a, int b) { return !avoidFalling || !round.Falling(divide, a, b); };
-
-    std::uint64_t workingWeight = 0;
-    std::uint64_t reviewWeight = 0;
-    int unmastered = 0;
-    const std::uint32_t now = book.Now();
-    for (int a = 1; a <= range; ++a)
-    {
-        for (int b = 1; b <= range; ++b)
-        {
-            const FactState state = book.State(divide, a, b);
-            if (state == FACT_UNSEEN)
-                continue;
-            if (state != FACT_MASTERED)
-                ++unmastered;
-            if (!weighs(a, b))
-                continue;
-            if (state == FACT_MASTERED)
-                reviewWeight += now - book.LastSeen(divide, a, b) + 1u;
-            else
-                workingWeight += static_cast<std::uint64_t>(WorkingWeight(state));
-        }
-    }
-
-    // New facts, in order, while the set has room (a new fact still falling
-    // keeps its place in the set but is not drawn again).
-    NewFact newFacts[WORKING_SET_SIZE];
-    int newCount = 0;
-    for (int high = 0; high < range && unmastered < WORKING_SET_SIZE; ++high)
-    {
-        bool full = false;
-        for (int low = 0; low <= high && !full; ++low)
-        {
-            const int x = NumberAtRank(low);
-            const int y = NumberAtRank(high);
-            NewFact group[2];
-            int size = 0;
-            if (book.State(divide, x, y) == FACT_UNSEEN)
-                group[size++] = NewFact{x, y};
-            if (x != y && book.State(divide, y, x) == FACT_UNSEEN)
-                group[size++] = NewFact{y, x};
-            if (size == 0)
-                continue;
-            if (unmastered + size > WORKING_SET_SIZE)
-            {
-                full = true;
-                break;
-            }
-            for (int i = 0; i < size; ++i)
-                if (weighs(group[i].a, group[i].b))
-                    newFacts[newCount++] = group[i];
-            unmastered += size;
-            full = unmastered >= WORKING_SET_SIZE;
-        }
-        if (full)
-            break;
-    }
-    workingWeight += static_cast<std::uint64_t>(newCount) * NEW_WEIGHT;
-    if (workingWeight == 0 && reviewWeight == 0)
-        return false;
-
-    const bool review = reviewWeight > 0 && (workingWeight == 0 || random.Below(100) >=
-                                                                       static_cast<std::uint64_t>(WORKING_SHARE_PERCENT));
-    std::uint64_t pick = random.Below(review ? reviewWeight : workingWeight);
-    if (!review)
-    {
-        for (int i = 0; i < newCount; ++i)
-        {
-            if (pick < static_cast<std::uint64_t>(NEW_WEIGHT))
-            {
-                task = MakeTask(divide, newFacts[i].a, newFacts[i].b, false);
-                return true;
-            }
-            pick -= NEW_WEIGHT;
-        }
-    }
-    for (int a = 1; a <= range; ++a)
-    {
-        for (int b = 1; b <= range; ++b)
-        {
-            const FactState state = book.State(divide, a, b);
-            if (state == FACT_UNSEEN || !weighs(a, b))
-                continue;
-            std::uint64_t weight = 0;
-            if (review && state == FACT_MASTERED)
-                weight = now - book.LastSeen(divide, a, b) + 1u;
-            else if (!review && state != FACT_MASTERED)
-                weight = static_cast<std::uint64_t>(WorkingWeight(state));
-            if (pick < weight)
-            {
-                task = MakeTask(divide, a, b, false);
-                return true;
-            }
-            pick -= weight;
-        }
-    }
-    return false; // not reached: the pick lies within the weights
+    return !round.ResultFalling(ResultOf(divide, a, b));
 }
 
-PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int range, bool multiply,
-                                CPracticeRandom& random)
+
+// The known fact review takes: the most overdue due fact, else the one met
+// least recently (due tells which it is); none (false) when every known fact
+// is blocked or met within the last REVIEW_GAP apples.
+static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int range, bool divide, int& bestA,
+                       int& bestB, bool& due)
+{
+    const std::uint32_t now = book.Now();
+    bool found = false;
+    bool bestDue = false;
+    int bestPastDue = 0;
+    std::uint32_t bestSeen = 0;
+    for (int a = 1; a <= range; ++a)
+    {
+        for (int b = 1; b <= range; ++b)
+        {
+            const FactTrace& trace = book.Trace(divide, a, b);
+            if (!trace.Fluent() || !Free(round, divide, a, b))
+                continue;
+            const std::uint32_t seen = book.LastSeen(divide, a, b);
+            if (now - seen < static_cast<std::uint32_t>(REVIEW_GAP))
+                continue;
+            const int pastDue = trace.DaysPastDue(book.Today());
+            const bool due = pastDue >= 0;
+            bool better = !found;
+            if (!better && due != bestDue)
+                better = due;
+            else if (!better && due && pastDue != bestPastDue)
+                better = pastDue > bestPastDue;
+            else if (!better)
+                better = seen < bestSeen;
+            if (better)
+            {
+                found = true;
+                bestDue = due;
+                bestPastDue = pastDue;
+                bestSeen = seen;
+                bestA = a;
+                bestB = b;
+            }
+        }
+    }
+    due = bestDue;
+    return found;
+}
+
+bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int range, bool multiply,
+                        CPracticeRandom& random, PracticeTask& task)
 {
     if (range != 10 && range != 20 && range != 99)
         range = 10;
     const bool divide = !multiply;
     auto inPool = [range](int n) { return n >= 1 && n <= range; };
 
-    // 1. A miss of this game that is due.
+    // 1. A miss of this game that is due, once no falling apple has its result.
     int waitingInPool = 0;
     int first = -1;
     for (int i = 0; i < round.WaitingCount(); ++i)
@@ -192,17 +188,104 @@ PracticeTask ChoosePracticeTask(const CFactBook& book, const CPracticeRound& rou
     {
         const CPracticeRound::Waiting& miss = round.WaitingAt(first);
         // Several waiting misses start early, so that each is back in time.
-        if (round.Apples() + 1 >= miss.due - (waitingInPool - 1))
-            return MakeTask(divide, miss.a, miss.b, true);
+        if (round.Apples() + 1 >= miss.due - (waitingInPool - 1) && Free(round, divide, miss.a, miss.b))
+        {
+            task = MakeTask(divide, miss.a, miss.b, true);
+            return true;
+        }
     }
 
-    // 2. and 3. A fact of the pool not falling now; only when every fact
-    // with any weight is falling, one of those.
-    PracticeTask task;
-    if (DrawFromPool(book, round, range, divide, random, true, task) ||
-        DrawFromPool(book, round, range, divide, random, false, task))
-        return task;
-    // A pool with no weight at all cannot be: unseen facts always come in.
-    return MakeTask(divide, static_cast<int>(random.Below(range)) + 1, static_cast<int>(random.Below(range)) + 1,
-                    false);
+    // 4. The working set: the facts being learnt, then new ones while the
+    // set has room (a new fact whose result is falling keeps its place in
+    // the set but does not come now).
+    const CPracticeRound::Success success = round.RecentSuccess();
+    const int setSize = WorkingSetSize(success);
+    std::uint64_t workingWeight = 0;
+    int learning = 0;
+    for (int a = 1; a <= range; ++a)
+    {
+        for (int b = 1; b <= range; ++b)
+        {
+            const FactTrace& trace = book.Trace(divide, a, b);
+            const int weight = WorkingWeight(trace, trace.State(book.Today()));
+            if (weight == 0)
+                continue;
+            ++learning;
+            if (Free(round, divide, a, b))
+                workingWeight += static_cast<std::uint64_t>(weight);
+        }
+    }
+    NewFact newFacts[WORKING_SET_ABOVE];
+    int newCount = 0;
+    const RankPair* order = IntroductionOrder();
+    for (int i = 0; i < RANK_PAIRS && learning < setSize; ++i)
+    {
+        if (order[i].high >= range)
+            continue;
+        const int x = NumberAtRank(order[i].low);
+        const int y = NumberAtRank(order[i].high);
+        NewFact group[2];
+        int size = 0;
+        if (!book.Trace(divide, x, y).seen)
+            group[size++] = NewFact{x, y};
+        if (x != y && !book.Trace(divide, y, x).seen)
+            group[size++] = NewFact{y, x};
+        if (size == 0)
+            continue;
+        if (learning + size > setSize)
+            break;
+        for (int j = 0; j < size; ++j)
+            if (Free(round, divide, group[j].a, group[j].b))
+                newFacts[newCount++] = group[j];
+        learning += size;
+    }
+    workingWeight += static_cast<std::uint64_t>(newCount) * NEW_WEIGHT;
+
+    // 2. and 3. Review or the working set.
+    int reviewA = 0;
+    int reviewB = 0;
+    bool reviewDue = false;
+    bool canReview = ReviewFact(book, round, range, divide, reviewA, reviewB, reviewDue);
+    // A known fact that is not due needs no apple today, unless the child
+    // needs easy successes (below the band) or nothing else is left.
+    if (canReview && !reviewDue && workingWeight > 0 && success != CPracticeRound::SUCCESS_BELOW)
+        canReview = false;
+    if (!canReview && workingWeight == 0)
+        return false;
+    const bool review =
+        canReview && (workingWeight == 0 ||
+                      random.Below(100) < static_cast<std::uint64_t>(KnownSharePercent(success)));
+    if (review)
+    {
+        task = MakeTask(divide, reviewA, reviewB, false);
+        return true;
+    }
+
+    std::uint64_t pick = random.Below(workingWeight);
+    for (int i = 0; i < newCount; ++i)
+    {
+        if (pick < static_cast<std::uint64_t>(NEW_WEIGHT))
+        {
+            task = MakeTask(divide, newFacts[i].a, newFacts[i].b, false);
+            return true;
+        }
+        pick -= NEW_WEIGHT;
+    }
+    for (int a = 1; a <= range; ++a)
+    {
+        for (int b = 1; b <= range; ++b)
+        {
+            const FactTrace& trace = book.Trace(divide, a, b);
+            const std::uint64_t weight =
+                Free(round, divide, a, b) ? static_cast<std::uint64_t>(WorkingWeight(trace, trace.State(book.Today())))
+                                          : 0;
+            if (pick < weight)
+            {
+                task = MakeTask(divide, a, b, false);
+                return true;
+            }
+            pick -= weight;
+        }
+    }
+    return false; // not reached: the pick lies within the weights
 }

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "learning/FactState.h"
 
+#include "learning/CalendarDay.h"
 #include "learning/FactTrace.h"
 #include "platform/Translate.h"
 
-FactState ComputeFactState(const std::vector<TaskOutcome>& history)
+bool IsQuickAnswer(const TaskOutcome& outcome)
 {
-    FactTrace trace;
-    for (const TaskOutcome& outcome : history)
-        trace.Add(outcome.kind, outcome.seconds);
-    return trace.State();
+    if (outcome.kind != OUTCOME_ANSWERED)
+        return false;
+    if (outcome.ownSeconds >= 0.0f)
+        return outcome.ownSeconds <= OWN_QUICK_SECONDS;
+    return outcome.seconds >= 0.0f && outcome.seconds <= QUICK_SECONDS;
+}
+
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const std::vector<long long>& started,
+                           long long now)
+{
+    return FactTraceOf(history, started).State(CalendarDay(now));
 }
 
 // The words are marked for the report's catalogues, which translate them.
@@ -23,6 +31,8 @@ const char* FactStateLabel(FactState state)
         return N_("wird gelernt");
     case FACT_MASTERED:
         return N_("sicher");
+    case FACT_DUE:
+        return N_("wiederholen");
     case FACT_UNSEEN:
         break;
     }
@@ -39,6 +49,8 @@ const char* FactStateKey(FactState state)
         return "learning";
     case FACT_MASTERED:
         return "mastered";
+    case FACT_DUE:
+        return "due";
     case FACT_UNSEEN:
         break;
     }

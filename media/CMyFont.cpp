@@ -4,7 +4,8 @@
 #include "shell/ShowError.h"
 
 CMyFont::CMyFont()
-    : smallFont(nullptr), largeFont(nullptr), smallSize(12), largeSize(18), loaded(false)
+    : smallFont(nullptr), largeFont(nullptr), displayFont(nullptr), smallSize(12), largeSize(18), displaySize(28),
+      loaded(false)
 {
 }
 
@@ -12,7 +13,8 @@ bool CMyFont::Load(const char* path)
 {
     smallFont = TTF_OpenFont(path, smallSize);
     largeFont = TTF_OpenFont(path, largeSize);
-    if (smallFont != nullptr && largeFont != nullptr)
+    displayFont = TTF_OpenFont(path, displaySize);
+    if (smallFont != nullptr && largeFont != nullptr && displayFont != nullptr)
     {
         loaded = true;
         return true;
@@ -31,6 +33,11 @@ void CMyFont::Release()
     {
         TTF_CloseFont(largeFont);
         largeFont = nullptr;
+    }
+    if (displayFont != nullptr)
+    {
+        TTF_CloseFont(displayFont);
+        displayFont = nullptr;
     }
     loaded = false;
     TTF_Quit();

@@ -204,7 +204,7 @@ static int MakePageUnguarded(const std::string& database, const std::string& nam
     std::vector<ChildRecord> children;
     std::size_t childrenLeftOut = 0;
     std::string classError;
-    if (CReportCommand::ReadChildren(database, name, false, children, childrenLeftOut, error, classError) !=
+    if (CReportCommand::ReadChildren(database, name, false, now, children, childrenLeftOut, error, classError) !=
         CReportCommand::STATUS_OK)
         return CReportCommand::STATUS_FAILED;
     html = CReportCommand::BuildPage(database, name, now, children, childrenLeftOut);
@@ -228,7 +228,7 @@ int CReportCommand::MakePage(const std::string& database, const std::string& nam
 }
 
 int CReportCommand::ReadChildren(const std::string& database, const std::string& name, bool useClass,
-                                 std::vector<ChildRecord>& children, std::size_t& childrenLeftOut,
+                                 std::time_t now, std::vector<ChildRecord>& children, std::size_t& childrenLeftOut,
                                  std::string& error, std::string& classError)
 {
     childrenLeftOut = 0;
@@ -271,7 +271,7 @@ int CReportCommand::ReadChildren(const std::string& database, const std::string&
         }
         childrenLeftOut = reader.childrenLeftOut;
     }
-    children = GroupByChild(rows);
+    children = GroupByChild(rows, static_cast<long long>(now));
     rows.clear();
     rows.shrink_to_fit();
     if (children.empty())
@@ -304,7 +304,7 @@ std::string CReportCommand::BuildPage(const std::string& database, const std::st
 std::string CReportCommand::BuildCsv(const std::vector<ChildRecord>& children)
 {
     // TRANSLATORS: the table's column names; the states in it stay the
-    // English keys (practice, learning, mastered) in every language.
+    // English keys (practice, learning, mastered, due) in every language.
     const char* const columns[] = {TrP("CSV", "name"),   TrP("CSV", "task"),   TrP("CSV", "state"),
                                    TrP("CSV", "apples"), TrP("CSV", "struck"), TrP("CSV", "missed"),
                                    TrP("CSV", "latest seconds")};
@@ -539,7 +539,8 @@ static int RunCommand(int argc, const char* const* argv)
     std::vector<ChildRecord> children;
     std::size_t childrenLeftOut = 0;
     std::string classError;
-    if (CReportCommand::ReadChildren(database, options.name, useClass, children, childrenLeftOut, error,
+    const std::time_t now = std::time(nullptr);
+    if (CReportCommand::ReadChildren(database, options.name, useClass, now, children, childrenLeftOut, error,
                                      classError) != CReportCommand::STATUS_OK)
     {
         PrintError(error);
@@ -547,7 +548,6 @@ static int RunCommand(int argc, const char* const* argv)
     }
     if (!classError.empty())
         PrintError(FormatText(Tr("Klassenserver nicht erreichbar, nur dieser Rechner: %s"), {classError}));
-    const std::time_t now = std::time(nullptr);
     if (!options.csv.empty())
     {
         if (!CReportCommand::WritePage(options.csv, CReportCommand::BuildCsv(children), error))

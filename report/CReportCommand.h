@@ -58,14 +58,14 @@ public:
                         std::string& error);
 
     // Reads the record of database (name's only, when not empty) into
-    // children, with their best scores. With useClass the whole class comes
+    // children, with their best scores and every fact judged at now. With useClass the whole class comes
     // from the class server plus the file's unsent games; a server that
     // cannot be asked leaves classError set and gives the file's record.
     // STATUS_FAILED with a German sentence in error when the file cannot be
     // read (with the class: only when the server cannot be asked either; a
     // teacher's machine where nobody played has no file).
     // Children beyond what one page holds are counted in childrenLeftOut.
-    static int ReadChildren(const std::string& database, const std::string& name, bool useClass,
+    static int ReadChildren(const std::string& database, const std::string& name, bool useClass, std::time_t now,
                             std::vector<ChildRecord>& children, std::size_t& childrenLeftOut, std::string& error,
                             std::string& classError);
 
@@ -75,8 +75,9 @@ public:
                                  const std::vector<ChildRecord>& children, std::size_t childrenLeftOut = 0);
 
     // One row per child and fact that came on an apple: name, task (7x8,
-    // 56:7), state, apples, struck, missed, seconds of the latest struck
-    // apple; UTF-8 with a header line in the chosen language.
+    // 56:7), state (practice, learning, mastered, due), apples, struck,
+    // missed, seconds of the latest struck apple; UTF-8 with a header line
+    // in the chosen language.
     static std::string BuildCsv(const std::vector<ChildRecord>& children);
 
     // The worksheets of children (of name alone when not empty: a child

@@ -14,19 +14,20 @@
 static constexpr std::size_t MAX_CHILDREN_SHOWN = CLearningRecordReader::MAX_CHILDREN;
 static constexpr std::size_t MAX_OUTCOMES_SHOWN = CLearningRecordReader::MAX_OUTCOMES;
 
-// The page's own style sheet. Colours: green sicher, yellow wird gelernt,
-// red üben, grey not yet seen; each state also has its own mark and a
-// tooltip, so the grid reads without colour too. The four shades differ in
-// lightness by at least 10 (CIE L*, 0 black to 100 white) as they are, in
-// greyscale and under a simulated red or green blindness (deuteranopia,
-// protanopia), so a black-and-white print tells them apart as well:
-// unseen lightest (L* 96), then learning (83), mastered (55), practice
-// darkest (37). Between learning and mastered there is room for one more. The class part's shades are ramps
-// of lightness too, and every cell also carries its number.
+// The page's own style sheet. Colours: green sicher, blue wiederholen,
+// yellow wird gelernt, red üben, grey not yet seen; each state also has its
+// own mark and a tooltip, so the grid reads without colour too. The five
+// shades differ in lightness by at least 10 (CIE L*, 0 black to 100 white)
+// as they are, in greyscale and under a simulated red or green blindness
+// (deuteranopia, protanopia), so a black-and-white print tells them apart as
+// well: unseen lightest (L* 96), then learning (83), due (67), mastered
+// (55), practice darkest (37). The class part's shades are ramps of
+// lightness too, and every cell also carries its number.
 static const char* const STYLE = R"css(
 :root { --ink: #1f2a33; --muted: #5b6770; --line: #c9d1d6;
   --mastered: #3f955a; --mastered-ink: #04200c; --learning: #f2c94c; --learning-ink: #3d2d00;
-  --practice: #a3262f; --practice-ink: #ffffff; --unseen: #f3f5f6; --unseen-ink: #5f6b74; }
+  --practice: #a3262f; --practice-ink: #ffffff; --unseen: #f3f5f6; --unseen-ink: #5f6b74;
+  --due: #88a5d1; --due-ink: #0c1f3d; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 24px; font-family: "DejaVu Sans", "Noto Sans", Arial, sans-serif;
   color: var(--ink); background: #f6f8f9; line-height: 1.4; }
@@ -51,6 +52,7 @@ table.overview a { color: #0b5cab; }
 .learning { background: var(--learning); color: var(--learning-ink); }
 .practice { background: var(--practice); color: var(--practice-ink); }
 .unseen { background: var(--unseen); color: var(--unseen-ink); }
+.due { background: var(--due); color: var(--due-ink); }
 .summary { font-size: 16px; }
 .left-out { background: #fff4d6; border: 1px solid #e0c068; border-radius: 6px; padding: 6px 10px; }
 .grids { display: flex; flex-wrap: wrap; gap: 28px; margin-top: 10px; }
@@ -151,6 +153,8 @@ static const char* StateMark(FactState state)
     {
     case FACT_MASTERED:
         return "✓";
+    case FACT_DUE:
+        return "↻";
     case FACT_LEARNING:
         return "~";
     case FACT_PRACTICE:
@@ -178,10 +182,10 @@ static std::string Percent(int part, int whole)
 }
 
 // Whole seconds, but tenths within a second of the limit of a quick answer:
-// 10.4 s on a yellow cell must not read as 10 s.
-static std::string Seconds(float seconds)
+// 10.4 s on a yellow cell must not read as 10 s, nor 4.3 s as 4 s.
+static std::string Seconds(float seconds, float limit)
 {
-    const bool nearLimit = std::fabs(seconds - QUICK_SECONDS) < 1.0f;
+    const bool nearLimit = std::fabs(seconds - limit) < 1.0f;
     // TRANSLATORS: seconds, as in "10,4 s".
     return FormatText(Tr("%s s"), {CReportLanguage::Decimal(static_cast<double>(seconds), nearLimit ? 1 : 0)});
 }
@@ -234,22 +238,37 @@ static std::string History(const FactRecord& fact)
     std::vector<std::string> parts = {
         FormatText(TrN("%s-mal gekommen", "%s-mal gekommen", came), {Number(static_cast<long long>(came))}),
         FormatText(TrN("%s-mal gelöst", "%s-mal gelöst", answered), {Number(fact.answered)})};
+    // The child's own time where the game measured it, else the time the
+    // apple was on its way.
     for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
-        if (it->kind == OUTCOME_ANSWERED && it->seconds >= 0.0f)
-        {
-            parts.push_back(FormatText(Tr("zuletzt gelöst nach %s"), {Seconds(it->seconds)}));
-            break;
-        }
+    {
+        if (it->kind != OUTCOME_ANSWERED)
+            continue;
+        if (it->ownSeconds >= 0.0f)
+            // TRANSLATORS: the child's own answer time, as in "zuletzt gelöst in 3 s".
+            parts.push_back(FormatText(Tr("zuletzt gelöst in %s"), {Seconds(it->ownSeconds, OWN_QUICK_SECONDS)}));
+        else if (it->seconds >= 0.0f)
+            parts.push_back(FormatText(Tr("zuletzt gelöst nach %s"), {Seconds(it->seconds, QUICK_SECONDS)}));
+        else
+            continue;
+        break;
+    }
     const TaskOutcome& last = fact.history.back();
     if (last.kind == OUTCOME_HORSE)
         parts.push_back(Tr("zuletzt bis zum Pferd gefallen"));
     else if (last.kind == OUTCOME_FELL)
         parts.push_back(Tr("zuletzt unten hinausgefallen"));
+    if (fact.state == FACT_DUE && fact.daysPastDue == 0)
+        parts.push_back(Tr("seit heute zum Wiederholen fällig"));
+    else if (fact.state == FACT_DUE)
+        parts.push_back(FormatText(TrN("seit %s Tag zum Wiederholen fällig", "seit %s Tagen zum Wiederholen fällig",
+                                       static_cast<unsigned long>(fact.daysPastDue)),
+                                   {Number(fact.daysPastDue)}));
     return Listed(parts);
 }
 
 // How many of the 200 cells of the two grids are in each state.
-static void CountStates(const ChildRecord& child, int counts[4])
+static void CountStates(const ChildRecord& child, int counts[FACT_STATE_COUNT])
 {
     for (int a = 1; a <= 10; ++a)
         for (int b = 1; b <= 10; ++b)
@@ -389,23 +408,25 @@ void CReportPage::Overview(std::string& out, const std::vector<ChildRecord>& chi
     out += std::string("<h3>") + Tr("Überblick") + "</h3>\n<table class=\"overview\">\n<tr><th>" + Tr("Kind") +
            "</th><th>" + Tr("Spiele") + "</th><th>" + Tr("Tage") + "</th><th>" + Tr("Aufgaben") + "</th><th>" +
            Tr("gelöst") + "</th>";
-    for (FactState state : {FACT_MASTERED, FACT_LEARNING, FACT_PRACTICE})
+    for (FactState state : {FACT_MASTERED, FACT_DUE, FACT_LEARNING, FACT_PRACTICE})
         out += std::string("<th>") + StateMark(state) + " " + StateWord(state) + "</th>";
     out += std::string("<th>") + Tr("zuletzt gespielt") + "</th></tr>\n";
     for (std::size_t i = 0; i < children.size(); ++i)
     {
         const ChildRecord& child = children[i];
-        int counts[4] = {0, 0, 0, 0};
+        int counts[FACT_STATE_COUNT] = {};
         CountStates(child, counts);
         out += "<tr><td><a href=\"#kind-" + std::to_string(i + 1) + "\">" + Escape(child.name) + "</a></td><td>" +
                Number(child.games) + "</td><td>" + Number(static_cast<long long>(child.days.size())) + "</td><td>" +
                Number(child.tasks) + "</td><td>" + Percent(child.answered, child.tasks) + "</td><td>" +
-               std::to_string(counts[FACT_MASTERED]) + "</td><td>" + std::to_string(counts[FACT_LEARNING]) +
+               std::to_string(counts[FACT_MASTERED]) + "</td><td>" + std::to_string(counts[FACT_DUE]) + "</td><td>" +
+               std::to_string(counts[FACT_LEARNING]) +
                "</td><td>" + std::to_string(counts[FACT_PRACTICE]) + "</td><td>" +
                (child.days.empty() ? std::string() : DayText(child.days.back(), true)) + "</td></tr>\n";
     }
     out += std::string("</table>\n<p class=\"muted\">") +
-           Tr("sicher, wird gelernt, üben: von den 200 Aufgaben der Tabellen Malnehmen und Teilen bis 10.") +
+           Tr("sicher, wiederholen, wird gelernt, üben: von den 200 Aufgaben der Tabellen Malnehmen und Teilen "
+              "bis 10.") +
            "</p>\n";
 }
 
@@ -553,29 +574,54 @@ void CReportPage::TableMatrix(std::string& out, const CClassOverview& overview,
 
 void CReportPage::Legend(std::string& out) const
 {
-    const int quick = static_cast<int>(std::lround(QUICK_SECONDS));
+    std::vector<std::string> intervals;
+    for (int stage = 0; stage < REVIEW_STAGES; ++stage)
+        intervals.push_back(Number(REVIEW_INTERVAL_DAYS[stage]));
+    const std::string last = intervals.back();
+    intervals.pop_back();
     out += std::string("<h3>") + Tr("So lesen Sie die Tabellen") + "</h3>\n<p>" +
            FormatText(Tr("Jedes Feld ist eine Aufgabe, so wie sie auf den Äpfeln steht; %1$s und %2$s sind zwei "
                          "Felder. Eine Aufgabe gilt als gelöst, wenn das Kind den Apfel mit der richtigen Antwort "
                          "getroffen hat, und als verpasst, wenn der Apfel ein Pferd erreicht hat oder unten "
                          "hinausgefallen ist."),
                       {CReportLanguage::Ltr("7 x 8"), CReportLanguage::Ltr("8 x 7")}) +
+           "</p>\n<p class=\"quick\">" +
+           // TRANSLATORS: what "schnell" (quick) means on the page; %1$s are
+           // the seconds of the child's own time, %2$s those of older games.
+           FormatText(Tr("<b>Schnell</b> heißt: Das Kind hat die Antwort in höchstens %1$s Sekunden eingetippt und "
+                         "mit der Leertaste abgeschickt, gezählt ab dem Moment, in dem die Aufgabe ganz zu sehen war, "
+                         "oder ab seiner vorigen Antwort, wenn die später kam. Wer eine Aufgabe auswendig weiß, "
+                         "schafft das; wer sie noch ausrechnen muss, braucht meist länger. Bei Spielen aus der Zeit, "
+                         "bevor Ombrelux diese Zeit gemessen hat, zählt eine Antwort als schnell, wenn sie höchstens "
+                         "%2$s Sekunden nach dem Erscheinen des Apfels kam. Eine Antwort, die auf einmal Äpfel mit "
+                         "verschiedenen Aufgaben getroffen hat (etwa %3$s und %4$s), zählt für keine von ihnen."),
+                      {Number(static_cast<long long>(std::lround(OWN_QUICK_SECONDS))),
+                       Number(static_cast<long long>(std::lround(QUICK_SECONDS))), CReportLanguage::Ltr("3 x 4"),
+                       CReportLanguage::Ltr("2 x 6")}) +
            "</p>\n<div class=\"legend\">\n";
     const struct
     {
         FactState state;
         std::string rule;
     } rules[] = {
-        {FACT_MASTERED,
-         FormatText(TrN("Die letzten %1$s Male gelöst, jedes Mal in höchstens %2$s Sekunden (dann hat der Apfel "
-                        "noch nicht die Hälfte seines Wegs zu den Pferden hinter sich).",
-                        "Die letzten %1$s Male gelöst, jedes Mal in höchstens %2$s Sekunden (dann hat der Apfel "
-                        "noch nicht die Hälfte seines Wegs zu den Pferden hinter sich).",
-                        MASTERED_RUN),
-                    {Number(MASTERED_RUN), Number(quick)})},
-        {FACT_LEARNING, FormatText(TrN("Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell.",
-                                       "Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell.", MASTERED_RUN),
+        {FACT_MASTERED, FormatText(TrN("Die letzten %s Male schnell gelöst, an mindestens zwei verschiedenen Tagen, "
+                                       "und zuletzt nicht vor zu langer Zeit.",
+                                       "Die letzten %s Male schnell gelöst, an mindestens zwei verschiedenen Tagen, "
+                                       "und zuletzt nicht vor zu langer Zeit.",
+                                       MASTERED_RUN),
                                    {Number(MASTERED_RUN)})},
+        // TRANSLATORS: %1$s are the first review intervals in days ("1, 3,
+        // 7, 14"), %2$s the last one ("30").
+        {FACT_DUE, FormatText(Tr("War sicher, kam aber zu lange nicht mehr oder wurde einmal verpasst: Eine sichere "
+                                 "Aufgabe soll nach %1$s und %2$s Tagen wiederkommen, die Pause wird jedes Mal "
+                                 "länger, wenn sie dann wieder schnell gelöst ist. Ob sie noch sitzt, zeigt das "
+                                 "nächste Mal."),
+                              {Listed(intervals), last})},
+        {FACT_LEARNING,
+         FormatText(TrN("Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell, oder erst an einem Tag.",
+                        "Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell, oder erst an einem Tag.",
+                        MASTERED_RUN),
+                    {Number(MASTERED_RUN)})},
         {FACT_PRACTICE,
          FormatText(TrN("Beim letzten Mal verpasst, oder von den letzten %s Malen öfter verpasst als gelöst.",
                         "Beim letzten Mal verpasst, oder von den letzten %s Malen öfter verpasst als gelöst.",
@@ -951,10 +997,10 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
     out += "</p>\n";
 
     // How many cells of the two grids are in each state.
-    int counts[4] = {0, 0, 0, 0};
+    int counts[FACT_STATE_COUNT] = {};
     CountStates(child, counts);
     out += "<div class=\"key\">";
-    for (FactState state : {FACT_MASTERED, FACT_LEARNING, FACT_PRACTICE, FACT_UNSEEN})
+    for (FactState state : {FACT_MASTERED, FACT_DUE, FACT_LEARNING, FACT_PRACTICE, FACT_UNSEEN})
         out += std::string("<span class=\"") + FactStateKey(state) + "\">" + StateMark(state) + " " +
                std::to_string(counts[state]) + " " + StateWord(state) + "</span>";
     out += std::string("<span class=\"muted\">") + Tr("(von 200 Aufgaben der beiden Tabellen)") + "</span></div>\n";

@@ -44,15 +44,22 @@ std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
     std::vector<FactState> states;
     states.reserve(weekEnds.size());
     // The history up to each week's end, grown week by week: the apples of
-    // a child come in the order of their games' starts.
+    // a child come in the order of their games' starts. Each week is judged
+    // in its last second, on its Sunday, as the rules stood then: a fact due
+    // by then is due, one kept on the Sunday is due only in the next week.
     std::vector<TaskOutcome> upTo;
+    std::vector<long long> upToStarted;
     upTo.reserve(fact.history.size());
+    upToStarted.reserve(fact.history.size());
     std::size_t next = 0;
     for (long long end : weekEnds)
     {
         while (next < fact.history.size() && fact.started[next] < end)
-            upTo.push_back(fact.history[next++]);
-        states.push_back(ComputeFactState(upTo));
+        {
+            upTo.push_back(fact.history[next]);
+            upToStarted.push_back(fact.started[next++]);
+        }
+        states.push_back(ComputeFactState(upTo, upToStarted, end - 1));
     }
     return states;
 }

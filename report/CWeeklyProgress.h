@@ -48,7 +48,8 @@ public:
 
     // The state of fact as it stood at the end of each week of weekEnds
     // (ascending): the report's rule on every apple of a game started
-    // before that moment. The one place the weekly states are judged.
+    // before that moment, judged in the week's last second. The one place
+    // the weekly states are judged.
     static std::vector<FactState> StatesAtWeekEnds(const FactRecord& fact, const std::vector<long long>& weekEnds);
 
     // The end of the local week of when: the next Monday 0:00 after it.

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "learning/CalendarDay.h"
+#include "learning/FactTrace.h"
+
 bool FactRecord::InTables() const
 {
     if (op == 'x')
@@ -28,14 +31,22 @@ static float LatestSeconds(const FactRecord& fact)
 {
     for (auto it = fact.history.rbegin(); it != fact.history.rend(); ++it)
         if (it->kind == OUTCOME_ANSWERED)
-            return it->seconds;
+            return it->ownSeconds >= 0.0f ? it->ownSeconds : it->seconds;
     return 1e9f;
+}
+
+// Practice first, then learning, then due.
+static int Weakness(FactState state)
+{
+    return state == FACT_PRACTICE ? 0 : (state == FACT_LEARNING ? 1 : 2);
 }
 
 static bool IsWeaker(const FactRecord* a, const FactRecord* b)
 {
     if (a->state != b->state)
-        return a->state == FACT_PRACTICE;
+        return Weakness(a->state) < Weakness(b->state);
+    if (a->state == FACT_DUE && a->daysPastDue != b->daysPastDue)
+        return a->daysPastDue > b->daysPastDue;
     if (a->recentMissed != b->recentMissed)
         return a->recentMissed > b->recentMissed;
     // Share answered lately, compared without division.
@@ -56,7 +67,8 @@ std::vector<const FactRecord*> ChildRecord::Weakest(bool inTables, std::size_t c
     for (const auto& entry : facts)
     {
         const FactRecord& fact = entry.second;
-        if (fact.InTables() == inTables && (fact.state == FACT_PRACTICE || fact.state == FACT_LEARNING))
+        if (fact.InTables() == inTables &&
+            (fact.state == FACT_PRACTICE || fact.state == FACT_LEARNING || fact.state == FACT_DUE))
             weak.push_back(&fact);
     }
     std::sort(weak.begin(), weak.end(), IsWeaker);
@@ -65,12 +77,16 @@ std::vector<const FactRecord*> ChildRecord::Weakest(bool inTables, std::size_t c
     return weak;
 }
 
-static void Finish(ChildRecord& child)
+static void Finish(ChildRecord& child, long long now)
 {
+    const int today = CalendarDay(now);
     for (auto& entry : child.facts)
     {
         FactRecord& fact = entry.second;
-        fact.state = ComputeFactState(fact.history);
+        // ComputeFactState's rules, with the trace kept for the days past due.
+        const FactTrace trace = FactTraceOf(fact.history, fact.started);
+        fact.state = trace.State(today);
+        fact.daysPastDue = fact.state == FACT_DUE ? trace.DaysPastDue(today) : 0;
         const std::size_t recent = std::min<std::size_t>(fact.history.size(), RECENT_OUTCOMES);
         for (std::size_t i = 0; i < fact.history.size(); ++i)
         {
@@ -97,7 +113,7 @@ static DayRecord LocalDay(long long started)
     return day;
 }
 
-std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
+std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, long long now)
 {
     std::vector<ChildRecord> children;
     long long lastGame = -1;
@@ -106,7 +122,7 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
         if (children.empty() || children.back().name != row.name)
         {
             if (!children.empty())
-                Finish(children.back());
+                Finish(children.back(), now);
             children.emplace_back();
             children.back().name = row.name;
             lastGame = -1;
@@ -148,6 +164,6 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows)
         fact.started.push_back(row.gameStarted);
     }
     if (!children.empty())
-        Finish(children.back());
+        Finish(children.back(), now);
     return children;
 }

@@ -11,7 +11,8 @@
 
 // One fact as a child met it: the task as shown on the apples (7 x 8 is op
 // 'x', lhs 7, rhs 8; 56 : 7 is op ':', lhs 56, rhs 7), every apple that
-// carried it, oldest first, and what the report makes of them.
+// carried it, oldest first, with the start of its game, and what the report
+// makes of them on the day it is made.
 struct FactRecord
 {
     char op = 'x';
@@ -23,6 +24,8 @@ struct FactRecord
     // same order, so the history up to a moment is a prefix of it.
     std::vector<long long> started;
     FactState state = FACT_UNSEEN;
+    // For a due fact, the calendar days since it became due (0 on the day).
+    int daysPastDue = 0;
     int answered = 0;
     int missed = 0;
     // Answered and missed among the latest RECENT_OUTCOMES apples.
@@ -46,11 +49,13 @@ struct DayRecord
 
 using FactKey = std::tuple<char, int, int>;
 
-// Whether a fact in this state is one to practise: the grids' red cells,
-// the class's heat maps and the worksheets all ask here.
+// Whether a fact in this state is one the child should practise now: one
+// to practise, or a sure one whose review is due. The class's heat maps and
+// hardest facts count these children, and the worksheets put these facts
+// first.
 inline bool NeedsPractice(FactState state)
 {
-    return state == FACT_PRACTICE;
+    return state == FACT_PRACTICE || state == FACT_DUE;
 }
 
 // Everything the report shows of one child, gathered from the record.
@@ -70,14 +75,15 @@ struct ChildRecord
     FactState StateOf(char op, int lhs, int rhs) const;
 
     // Up to count facts that need practice most, weakest first: facts in
-    // state practice before learning; then more misses lately, the smaller
-    // share answered lately, the slower latest answer. Mastered and
-    // unseen facts never appear. inTables chooses the facts of the grids or
-    // the ones beyond them.
+    // state practice, then learning, then due; then more misses lately, the
+    // smaller share answered lately, the slower latest answer (due facts:
+    // the longest overdue first). Mastered and unseen facts never appear.
+    // inTables chooses the facts of the grids or the ones beyond them.
     std::vector<const FactRecord*> Weakest(bool inTables, std::size_t count) const;
 };
 
 // Gathers rows ordered by name (as the record reader gives them) into one
-// record per child, in the same order. Days are local calendar days of the
+// record per child, in the same order, and judges every fact at the
+// calendar time now (Unix seconds). Days are local calendar days of the
 // games' starts.
-std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows);
+std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, long long now);

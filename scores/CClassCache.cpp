@@ -378,9 +378,7 @@ bool CClassCache::ReadHistory(const std::string& name, std::size_t limit, std::v
             row.game = sqlite3_column_int64(statement, 2);
             row.practice =
                 sqlite3_column_type(statement, 10) == SQLITE_INTEGER && sqlite3_column_int64(statement, 10) != 0;
-            row.task.ownSeconds = ReadSecondsColumn(statement, 11);
-            row.task.sharedAnswer =
-                sqlite3_column_type(statement, 12) == SQLITE_INTEGER && sqlite3_column_int64(statement, 12) != 0;
+            ReadAnswerColumns(statement, 11, row.task);
             out.push_back(std::move(row));
         }
     }

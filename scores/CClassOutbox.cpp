@@ -5,7 +5,6 @@
 #include "scores/ReadRecordedOutcomes.h"
 #include "scores/RunStatements.h"
 
-static const char* const HAS_COLUMN = "select count(*) from pragma_table_info(?1) where name = ?2 collate nocase;";
 static const char* const SELECT_SCORES =
     "select id, name, score from scores where id > ?1 order by id limit ?2;";
 static const char* const SELECT_SCORE = "select id, name, score from scores where id = ?1;";
@@ -33,22 +32,6 @@ bool CClassOutbox::Fail()
     return false;
 }
 
-static bool HasColumn(sqlite3* db, const char* table, const char* column, bool& has)
-{
-    sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, HAS_COLUMN, -1, &statement, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
-    if (result == SQLITE_OK)
-        result = sqlite3_bind_text(statement, 2, column, -1, SQLITE_STATIC);
-    if (result == SQLITE_OK)
-        result = sqlite3_step(statement);
-    if (result == SQLITE_ROW)
-        has = sqlite3_column_int(statement, 0) > 0;
-    sqlite3_finalize(statement);
-    return result == SQLITE_ROW;
-}
-
 bool CClassOutbox::Columns()
 {
     if (db == nullptr)
@@ -59,9 +42,9 @@ bool CClassOutbox::Columns()
         !HasTable(db, "scores", hasScores))
         return Fail();
     hasPractice = hasOwnSeconds = hasSharedAnswer = false;
-    if ((hasGames && !HasColumn(db, "games", "practice", hasPractice)) ||
-        (hasOutcomes && (!HasColumn(db, "outcomes", "ownSeconds", hasOwnSeconds) ||
-                         !HasColumn(db, "outcomes", "sharedAnswer", hasSharedAnswer))))
+    if ((hasGames && HasColumn(db, "games", "practice", hasPractice) != SQLITE_OK) ||
+        (hasOutcomes && (HasColumn(db, "outcomes", "ownSeconds", hasOwnSeconds) != SQLITE_OK ||
+                         HasColumn(db, "outcomes", "sharedAnswer", hasSharedAnswer) != SQLITE_OK)))
         return Fail();
     columnsKnown = true;
     return true;
@@ -101,9 +84,7 @@ bool CClassOutbox::ReadOutcomes(std::vector<OutboxGame>& games)
                 continue;
             if (task.kind != OUTCOME_ANSWERED)
                 task.seconds = -1.0f;
-            task.ownSeconds = ReadSecondsColumn(statement, 7);
-            task.sharedAnswer =
-                sqlite3_column_type(statement, 8) == SQLITE_INTEGER && sqlite3_column_int64(statement, 8) != 0;
+            ReadAnswerColumns(statement, 7, task);
             outcomes.push_back(task);
         }
         if (result == SQLITE_DONE)

@@ -121,10 +121,11 @@ int CDBConnection::CreateTables(bool reportFailure, int deadlineMs)
 
         // The learning record's tables; a file that cannot take them
         // (read-only) still keeps its scores, and storing a record says so
-        // when it comes. Files from before practice mode get its column.
+        // when it comes. Files from before practice mode and the child's
+        // own answer time get their columns.
         result = sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr);
         if (result == SQLITE_OK)
-            result = AddPracticeColumn(db);
+            result = AddMissingColumns(db);
         tablesPending = IsBusy(result);
         if (tablesPending)
             return result;

@@ -22,6 +22,14 @@
 //   outcome       'answered', 'horse' or 'fell'
 //   seconds       for 'answered': seconds of play from appearing to being
 //                 struck (help overlay time not counted); NULL otherwise
+//   ownSeconds    for 'answered': the child's own answer time, seconds of
+//                 play from the moment its whole task could be read (or
+//                 from the child's previous Space, if later) to the Space
+//                 that struck it; NULL otherwise and in older games
+//   sharedAnswer  1 when the answer struck apples of two or more different
+//                 facts at once, else 0
+// ownSeconds and sharedAnswer are added in place to files made before they
+// existed, like practice.
 static const char* const LEARNING_RECORD_SCHEMA =
     "create table if not exists games ("
     " id INTEGER PRIMARY KEY,"
@@ -41,14 +49,28 @@ static const char* const LEARNING_RECORD_SCHEMA =
     " result INTEGER NOT NULL,"
     " numberRange INTEGER NOT NULL,"
     " outcome TEXT NOT NULL,"
-    " seconds REAL);"
+    " seconds REAL,"
+    " ownSeconds REAL,"
+    " sharedAnswer INTEGER NOT NULL DEFAULT 0);"
     "create index if not exists outcomesByGame on outcomes(game);"
     "create index if not exists gamesByName on games(name);";
 
-// Finds out whether a games table has the practice column.
-static const char* const HAS_PRACTICE_COLUMN =
-    "select count(*) from pragma_table_info('games') where name = 'practice';";
-// Gives the games table of an older file its practice column; its games
-// were all played in the designed game.
-static const char* const ADD_PRACTICE_COLUMN =
-    "alter table games add column practice INTEGER NOT NULL DEFAULT 0;";
+// Finds out whether table ?1 has the column ?2 (SQLite's column names are
+// the same in any case).
+static const char* const HAS_COLUMN = "select count(*) from pragma_table_info(?1) where name = ?2 collate nocase;";
+
+// The columns that came after the first learning record, each with the
+// statement that gives an older file its column in place.
+struct AddedColumn
+{
+    const char* table;
+    const char* column;
+    const char* add;
+};
+static const AddedColumn ADDED_COLUMNS[] = {
+    // Games of an older file were all played in the designed game.
+    {"games", "practice", "alter table games add column practice INTEGER NOT NULL DEFAULT 0;"},
+    // Outcomes of an older file have no own answer time: NULL.
+    {"outcomes", "ownSeconds", "alter table outcomes add column ownSeconds REAL;"},
+    {"outcomes", "sharedAnswer", "alter table outcomes add column sharedAnswer INTEGER NOT NULL DEFAULT 0;"},
+};

@@ -9,32 +9,29 @@
 // Names sort without regard to case first, so that "anna" and "Anna" stand
 // together; the exact name then keeps each child's rows in one run. Two
 // games of one child that overlap in time are ordered by their start, and
-// their apples follow each game in turn. Files from before practice mode
-// are read with 0 in its place.
-static const char* const SELECT_OUTCOMES[2][2] = {
-    {"select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-     " o.outcome, o.seconds, 0"
-     " from outcomes o join games g on g.id = o.game"
-     " order by g.name collate nocase, g.name, g.started, g.id, o.id;",
-     "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-     " o.outcome, o.seconds, 0"
-     " from outcomes o join games g on g.id = o.game"
-     " where g.name = ?"
-     " order by g.started, g.id, o.id;"},
-    {"select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-     " o.outcome, o.seconds, g.practice"
-     " from outcomes o join games g on g.id = o.game"
-     " order by g.name collate nocase, g.name, g.started, g.id, o.id;",
-     "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
-     " o.outcome, o.seconds, g.practice"
-     " from outcomes o join games g on g.id = o.game"
-     " where g.name = ?"
-     " order by g.started, g.id, o.id;"}};
+// their apples follow each game in turn. Files from before a column existed
+// are read with the designed game's value in its place.
+static std::string SelectOutcomes(bool practice, bool ownSeconds, bool sharedAnswer, bool oneName)
+{
+    std::string sql = "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
+                      " o.outcome, o.seconds, ";
+    sql += practice ? "g.practice, " : "0, ";
+    sql += ownSeconds ? "o.ownSeconds, " : "NULL, ";
+    sql += sharedAnswer ? "o.sharedAnswer" : "0";
+    sql += " from outcomes o join games g on g.id = o.game";
+    sql += oneName ? " where g.name = ? order by g.started, g.id, o.id;"
+                   : " order by g.name collate nocase, g.name, g.started, g.id, o.id;";
+    return sql;
+}
 
-int HasPracticeColumn(sqlite3* db, bool& has)
+int HasColumn(sqlite3* db, const char* table, const char* column, bool& has)
 {
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, HAS_PRACTICE_COLUMN, -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(db, HAS_COLUMN, -1, &statement, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_text(statement, 2, column, -1, SQLITE_STATIC);
     if (result == SQLITE_OK)
         result = sqlite3_step(statement);
     if (result == SQLITE_ROW)
@@ -46,13 +43,23 @@ int HasPracticeColumn(sqlite3* db, bool& has)
     return result;
 }
 
-int AddPracticeColumn(sqlite3* db)
+int HasPracticeColumn(sqlite3* db, bool& has)
 {
-    bool has = false;
-    const int result = HasPracticeColumn(db, has);
-    if (result != SQLITE_OK || has)
-        return result;
-    return sqlite3_exec(db, ADD_PRACTICE_COLUMN, nullptr, nullptr, nullptr);
+    return HasColumn(db, "games", "practice", has);
+}
+
+int AddMissingColumns(sqlite3* db)
+{
+    for (const AddedColumn& added : ADDED_COLUMNS)
+    {
+        bool has = false;
+        int result = HasColumn(db, added.table, added.column, has);
+        if (result == SQLITE_OK && !has)
+            result = sqlite3_exec(db, added.add, nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK)
+            return result;
+    }
+    return SQLITE_OK;
 }
 
 bool IsStoredName(const std::string& name)
@@ -117,6 +124,14 @@ float ReadSecondsColumn(sqlite3_stmt* statement, int column)
     return std::isfinite(seconds) && seconds >= 0.0 && seconds < 86400.0 ? static_cast<float>(seconds) : -1.0f;
 }
 
+void ReadAnswerColumns(sqlite3_stmt* statement, int first, TaskOutcome& task)
+{
+    const bool answered = task.kind == OUTCOME_ANSWERED;
+    task.ownSeconds = answered ? ReadSecondsColumn(statement, first) : -1.0f;
+    task.sharedAnswer = answered && sqlite3_column_type(statement, first + 1) == SQLITE_INTEGER &&
+                        sqlite3_column_int64(statement, first + 1) != 0;
+}
+
 // Takes one result row of the outcomes query into row; false for a row the
 // game cannot have written (it is then left out rather than guessed at).
 static bool TakeRow(sqlite3_stmt* statement, RecordedOutcome& row)
@@ -133,6 +148,7 @@ static bool TakeRow(sqlite3_stmt* statement, RecordedOutcome& row)
     row.gameStarted = sqlite3_column_int64(statement, 1);
     row.game = sqlite3_column_int64(statement, 2);
     row.practice = sqlite3_column_type(statement, 10) == SQLITE_INTEGER && sqlite3_column_int64(statement, 10) != 0;
+    ReadAnswerColumns(statement, 11, row.task);
     return true;
 }
 
@@ -141,13 +157,19 @@ int ReadRecordedOutcomes(sqlite3* db, const std::string& name, OutcomeLimits& li
 {
     limits.childrenLeftOut = 0;
     bool hasPractice = false;
+    bool hasOwnSeconds = false;
+    bool hasSharedAnswer = false;
     int result = HasPracticeColumn(db, hasPractice);
+    if (result == SQLITE_OK)
+        result = HasColumn(db, "outcomes", "ownSeconds", hasOwnSeconds);
+    if (result == SQLITE_OK)
+        result = HasColumn(db, "outcomes", "sharedAnswer", hasSharedAnswer);
     if (result != SQLITE_OK)
         return result;
 
     sqlite3_stmt* statement = nullptr;
-    result = sqlite3_prepare_v2(db, SELECT_OUTCOMES[hasPractice ? 1 : 0][name.empty() ? 0 : 1], -1, &statement,
-                                nullptr);
+    const std::string sql = SelectOutcomes(hasPractice, hasOwnSeconds, hasSharedAnswer, !name.empty());
+    result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     if (result == SQLITE_OK && !name.empty())
         result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     if (result != SQLITE_OK)

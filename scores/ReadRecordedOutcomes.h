@@ -15,14 +15,18 @@
 // file, so only rows the game can have written are taken, and what is kept in
 // memory is bounded.
 
-// Sets has to whether the games table has its practice column; returns the
-// SQLite result (SQLITE_OK when it could tell).
+// Sets has to whether table has the column; returns the SQLite result
+// (SQLITE_OK when it could tell).
+int HasColumn(sqlite3* db, const char* table, const char* column, bool& has);
+// The same for the practice column of the games table.
 int HasPracticeColumn(sqlite3* db, bool& has);
 
-// Adds the practice column to a games table that lacks it; the games in it
-// count as games of the normal game. Returns the SQLite result (SQLITE_OK
-// also when there was nothing to do). The scores table is never touched.
-int AddPracticeColumn(sqlite3* db);
+// Adds the columns that came after the first learning record (the practice
+// column of games, ownSeconds and sharedAnswer of outcomes) to tables that
+// lack them; their rows get the value of the designed game (0, NULL, 0).
+// Returns the SQLite result (SQLITE_OK also when there was nothing to do).
+// The scores table is never touched.
+int AddMissingColumns(sqlite3* db);
 
 // True for a name the game can have stored: at most MAX_NAME_BYTES of the
 // characters SanitizeName keeps. Rows from anywhere else (the class server
@@ -43,6 +47,11 @@ bool ReadTaskColumns(sqlite3_stmt* statement, int first, TaskOutcome& task);
 // Seconds out of a result column: what the game cannot have measured
 // (null, text, negative, endless, a day or more) counts as unknown, -1.
 float ReadSecondsColumn(sqlite3_stmt* statement, int column);
+
+// The child's own answer time and the shared-answer mark out of the result
+// columns first and first + 1 (ownSeconds, sharedAnswer); an apple that was
+// not answered has neither.
+void ReadAnswerColumns(sqlite3_stmt* statement, int first, TaskOutcome& task);
 
 // How much one read may keep: at most maxChildren children (in the order
 // read), and their outcomes only while they stay within maxOutcomes in all; a

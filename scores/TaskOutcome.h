@@ -17,9 +17,8 @@ enum
 // it stood on the apple ("7 x 8" is lhs 7, op 'x', rhs 8, result 56; "56 : 7"
 // is lhs 56, op ':', rhs 7, result 8), the number range in force (10, 20 or
 // 99), how it left, and for an answered apple the seconds of play it was on
-// its way (time under the help overlay does not count). ownSeconds is the
-// child's own answer time (negative: not recorded), and sharedAnswer marks
-// an apple struck by an answer that struck another apple too.
+// its way (time under the help overlay does not count) and the child's own
+// answer time.
 struct TaskOutcome
 {
     int lhs = 0;
@@ -29,7 +28,13 @@ struct TaskOutcome
     int range = 10;
     int kind = OUTCOME_ANSWERED;
     float seconds = 0.0f;
+    // For an answered apple: the seconds of play from the moment the child
+    // could first read its whole task, or from the child's previous Space if
+    // that came later, to the Space that struck it. Negative: not recorded
+    // (games from before the game measured it, and missed apples).
     float ownSeconds = -1.0f;
+    // The answer struck apples of two or more different facts at once: it
+    // tells nothing about any one of them.
     bool sharedAnswer = false;
 };
 

@@ -16,6 +16,12 @@
 // own folder. Frames run one at a time; input goes in through SDL_PushEvent.
 class GameFixture : public ::testing::Test
 {
+public:
+    // Queue input as SDL would deliver it.
+    static void PushKey(SDL_Scancode key);
+    static void PushText(const char* text);
+    static void PushQuit();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -28,10 +34,7 @@ protected:
     void Frame(Uint32 milliseconds = 16);
     void Frames(int count, Uint32 milliseconds = 16);
 
-    // Queue input as SDL would deliver it.
-    static void PushKey(SDL_Scancode key);
-    static void PushText(const char* text);
-    static void PushQuit();
+
     // Puts an apple with the given result at (x, y) straight into the game.
     CApple& AddApple(int result, float x, float y);
 
@@ -82,6 +85,10 @@ std::vector<StoredScore> ReadStoredScores(const std::string& databasePath);
 // field, typing answers, setting the frame time, reading the back buffer.
 class PlayFixture : public GameFixture
 {
+public:
+    // Queues the key of every digit in keys; a blank queues Space.
+    static void PushDigits(const std::string& keys);
+
 protected:
     // F5 from the start page, with the frame clock running and standing on a
     // whole second. The apple of the first playing frame is taken away again:
@@ -91,8 +98,6 @@ protected:
     void ClearApples();
     // Puts both horses out; the next playing frame ends the game.
     void PutHorsesOut();
-    // Queues the key of every digit in keys; a blank queues Space.
-    static void PushDigits(const std::string& keys);
     // The frame time the movers read, set without running a frame.
     static void SetDelta(float seconds);
     // A back-buffer pixel as 0xRRGGBB.

@@ -81,5 +81,5 @@ void ReportFixture::Language(const char* code)
 
 std::string ReportFixture::Page(const std::vector<RecordedOutcome>& rows) const
 {
-    return CReportPage(static_cast<std::time_t>(test::DAY0), "/tmp/scores.db").Build(GroupByChild(rows));
+    return CReportPage(static_cast<std::time_t>(test::DAY0), "/tmp/scores.db").Build(GroupByChild(rows, test::DAY0));
 }

@@ -32,7 +32,7 @@ if(TARGET ombrelux_assets)
     keyboard_game:play_keyboard.sh:360:75   # name, F5, answers, game over, row, Return, F2, Escape
     mouse_start:start_with_mouse.sh:120:3   # a click beside the start button, then on it
     endless_view:endless_view.sh:120:2      # scores a view without end: typing and Escape still answer
-    practice_mode:practice_mode.sh:120:15)  # the menu entry's --ueben: the mark, a game, Escape
+    practice_mode:practice_mode.sh:120:30)  # the menu entry's --ueben: the mark, a solved task, Escape
   foreach(entry ${OMBRELUX_E2E_CASES})
     string(REPLACE ":" ";" entry "${entry}")
     list(GET entry 0 name)

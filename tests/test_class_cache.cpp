@@ -381,8 +381,9 @@ TEST_F(ClassPracticeGame, TheServicesAnswerDecidesTheTasks)
     ASSERT_TRUE(game->classHistoryPending);
 
     // The service's part: the request is in the file, the answer goes back
-    // (every fact of the tables up to 10 answered quickly three times on
-    // other machines, then 7 x 8 missed).
+    // (12 x 3 answered quickly on two days six weeks ago, so due today;
+    // every fact of the tables up to 10 answered quickly three times on
+    // other machines today, then 7 x 8 missed).
     CacheFile file(databasePath);
     CClassCache service(file.db);
     std::vector<CClassCache::Request> requests;
@@ -398,7 +399,14 @@ TEST_F(ClassPracticeGame, TheServicesAnswerDecidesTheTasks)
     std::vector<RecordedOutcome> rows;
     RecordedOutcome row;
     row.name = "Jonas";
-    row.gameStarted = 1796515200;
+    for (long long daysAgo : {40, 40, 39})
+    {
+        row.gameStarted = CALENDAR_START - daysAgo * 86400;
+        row.task = Task(12, 'x', 3, OUTCOME_ANSWERED, 3.0f);
+        row.task.range = 20;
+        rows.push_back(row);
+    }
+    row.gameStarted = CALENDAR_START;
     for (int round = 0; round < 3; ++round)
         for (int a = 1; a <= 10; ++a)
             for (int b = 1; b <= 10; ++b)
@@ -422,11 +430,16 @@ TEST_F(ClassPracticeGame, TheServicesAnswerDecidesTheTasks)
         int a;
         int b;
         FactState expected;
-    } facts[] = {{7, 8, FACT_PRACTICE}, {8, 7, FACT_MASTERED}, {3, 3, FACT_MASTERED}, {11, 2, FACT_UNSEEN}};
+    } facts[] = {{7, 8, FACT_PRACTICE}, {8, 7, FACT_LEARNING}, {3, 3, FACT_LEARNING}, {11, 2, FACT_UNSEEN},
+                  // judged on the game's day, not on the day the book was built
+                  {12, 3, FACT_DUE}};
     for (const auto& fact : facts)
         EXPECT_EQ(fact.expected, game->practiceBook->State(false, fact.a, fact.b))
             << fact.a << " x " << fact.b << ": expected state " << fact.expected << ", got "
             << game->practiceBook->State(false, fact.a, fact.b);
+    // The rest of the tables answered quickly: known, though not yet sure
+    // (all on one day).
+    EXPECT_TRUE(game->practiceBook->Trace(false, 8, 7).Fluent()) << "8 x 7 is known";
     // So the next apple brings 7 x 8 or a review, never a new fact.
     game->spawnTimer = game->spawnInterval;
     Frame(0);

@@ -137,10 +137,10 @@ TEST(ClassMerge, ServerAndLocalRowsInReaderOrderWithLocalGamesApart)
 
 TEST(ClassCsv, OneRowPerChildAndSeenFactWithSafeNames)
 {
-    auto outcome = [](const char* name, char op, int lhs, int rhs, int kind, float seconds) {
+    auto outcome = [](const char* name, char op, int lhs, int rhs, int kind, float seconds, int day = 0) {
         RecordedOutcome row;
         row.name = name;
-        row.gameStarted = 1796515200;
+        row.gameStarted = 1796515200 + 86400LL * day;
         row.game = 1;
         row.task.op = op;
         row.task.lhs = lhs;
@@ -152,10 +152,10 @@ TEST(ClassCsv, OneRowPerChildAndSeenFactWithSafeNames)
     };
     const std::vector<RecordedOutcome> rows = {
         outcome("Mia", 'x', 7, 8, OUTCOME_ANSWERED, 3.0f),  outcome("Mia", 'x', 7, 8, OUTCOME_ANSWERED, 2.5f),
-        outcome("Mia", 'x', 7, 8, OUTCOME_ANSWERED, 1.25f), outcome("Mia", ':', 56, 7, OUTCOME_HORSE, 0.0f),
+        outcome("Mia", 'x', 7, 8, OUTCOME_ANSWERED, 1.25f, 1), outcome("Mia", ':', 56, 7, OUTCOME_HORSE, 0.0f),
         outcome("=1+2", 'x', 2, 2, OUTCOME_FELL, 0.0f),     outcome("Say \"hi\"", 'x', 3, 3, OUTCOME_ANSWERED, 12.0f),
     };
-    const std::string csv = CReportCommand::BuildCsv(GroupByChild(rows));
+    const std::string csv = CReportCommand::BuildCsv(GroupByChild(rows, 1796515200 + 86400));
     const std::string expected = "name,task,state,apples,struck,missed,latest seconds\r\n"
                                  "\"Mia\",56:7,practice,1,0,1,\r\n"
                                  "\"Mia\",7x8,mastered,3,3,0,1.2\r\n"

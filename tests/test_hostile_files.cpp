@@ -284,9 +284,15 @@ TEST(ReportUnderMemoryPressure, EndsWithAGermanSentenceNeverASignal)
     bool finished = false;
     for (int megabytes = 8; megabytes <= 256 && !finished; megabytes += 2)
     {
-        const std::string command = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec '" +
-                                    std::string(OMBRELUX_REPORT_EXE) + "' --database '" + path + "' --output '" +
-                                    dir + "/page.html' >/dev/null 2>'" + errFile + "'";
+        const std::string limit = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec '" +
+                                  std::string(OMBRELUX_REPORT_EXE) + "' ";
+        // Too little to load the program at all: the loader gives up (status
+        // 127) or, short of room for its own tables, crashes before main.
+        const int help = std::system(("exec 2>/dev/null; /bin/sh -c \"" + limit + "--help >/dev/null\"").c_str());
+        if (help == -1 || !WIFEXITED(help) || WEXITSTATUS(help) != 0)
+            continue;
+        const std::string command =
+            limit + "--database '" + path + "' --output '" + dir + "/page.html' >/dev/null 2>'" + errFile + "'";
         const int raw = std::system(("/bin/sh -c \"" + command + "\"").c_str());
         const std::string err = test::ReadFile(errFile);
         ASSERT_TRUE(raw != -1 && WIFEXITED(raw)) << "ended by a signal under " << megabytes << " MB: " << err;

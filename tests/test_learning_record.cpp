@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ protected:
         apple.op = op;
         apple.rhs = rhs;
         apple.spawnedAt = game->playTime;
+        apple.readableAt = game->playTime + apple.SecondsUntilReadable();
         return apple;
     }
 
@@ -120,6 +122,54 @@ TEST_F(LearningRecord, GameOverStoresEveryOutcomeBesideTheScore)
     ASSERT_EQ(before.size() + 1, after.size());
     EXPECT_EQ("AnnaLena", after.back().name);
     EXPECT_EQ(game->score, after.back().score);
+}
+
+// The child's own answer time runs from the moment the whole task can be
+// read, or from the child's previous Space when that came later, to the
+// Space that strikes the apple; an answer that strikes apples of two
+// different facts is marked on each. Missed apples have neither.
+TEST_F(LearningRecord, TheChildsOwnTimeAndAnswersSharedByTwoFacts)
+{
+    PushText("Ida");
+    Frame(0);
+    StartGame();
+
+    // Above the screen: its task is whole on the screen only after a while.
+    CApple& high = AddTask(6, 'x', 4, 300.0f, -60.0f);
+    const float readable = high.readableAt;
+    ASSERT_GT(readable, 1.0f);
+    ASSERT_LT(readable, 2.75f);
+    Play(11, 250); // 2.75 s of play
+    Type("24 ");
+    // On the screen from the start, but the child answered the other apple
+    // first, then pressed Space once on its own: the time runs from there.
+    AddTask(7, 'x', 3, 100.0f, 100.0f);
+    Play(2, 250);
+    Type(" ");
+    Play(6, 250);
+    Type("21 ");
+    // One answer, two facts with its result; then one fact on two apples.
+    AddTask(3, 'x', 4, 100.0f, 150.0f);
+    AddTask(2, 'x', 6, 500.0f, 150.0f);
+    Play(4, 250);
+    Type("12 ");
+    AddTask(9, 'x', 9, 100.0f, 200.0f);
+    AddTask(9, 'x', 9, 500.0f, 200.0f);
+    Play(2, 250);
+    Type("81 ");
+    // Missed: on the left horse.
+    AddTask(5, 'x', 5, 40.0f, 400.0f);
+    Play(1, 16);
+    PushKey(SDL_SCANCODE_F2);
+    Play(1, 0);
+
+    char first[64];
+    std::snprintf(first, sizeof(first), "6x4|2.75|%.2f|0", static_cast<double>(2.75f - readable));
+    EXPECT_EQ((std::vector<std::string>{first, "7x3|2.00|1.50|0", "3x4|1.00|1.00|1", "2x6|1.00|1.00|1",
+                                        "9x9|0.50|0.50|0", "9x9|0.50|0.50|0", "5x5|-|-|0"}),
+              Query(databasePath, "select lhs || op || rhs, case when seconds is null then '-' else"
+                                  " printf('%.2f', seconds) end, case when ownSeconds is null then '-' else"
+                                  " printf('%.2f', ownSeconds) end, sharedAnswer from outcomes order by id;"));
 }
 
 // A game left early keeps its outcomes but stores no score; how it was left

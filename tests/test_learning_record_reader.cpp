@@ -237,6 +237,9 @@ TEST_F(RecordReader, OnlyValuesTheGameCanHaveWrittenAreTaken)
         const char* outcome; // SQL values of lhs, op, rhs, result, numberRange, outcome, seconds
         bool taken;
         float seconds; // as read, when taken
+        const char* own = "null, 0"; // SQL values of ownSeconds, sharedAnswer
+        float ownSeconds = -1.0f;    // as read, when taken
+        bool shared = false;
     };
     const Case cases[] = {
         {"a plain row", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f},
@@ -258,6 +261,14 @@ TEST_F(RecordReader, OnlyValuesTheGameCanHaveWrittenAreTaken)
         {"negative seconds", "'Anna'", "3, 'x', 4, 12, 10, 'answered', -5", true, -1.0f},
         {"seconds beyond a day", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 1e300", true, -1.0f},
         {"seconds as text", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 'soon'", true, -1.0f},
+        {"the child's own time", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 12.5", true, 12.5f, "2.25, 0", 2.25f},
+        {"an answer shared with another fact", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f, "1.5, 1",
+         1.5f, true},
+        {"negative own time", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f, "-1, 0", -1.0f},
+        {"own time beyond a day", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f, "1e300, 0", -1.0f},
+        {"own time as text", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f, "'fast', 0", -1.0f},
+        {"shared as text", "'Anna'", "3, 'x', 4, 12, 10, 'answered', 2.5", true, 2.5f, "2, 'yes'", 2.0f},
+        {"own time of a missed apple", "'Anna'", "3, 'x', 4, 12, 10, 'horse', null", true, -1.0f, "2, 1"},
     };
     for (const Case& c : cases)
     {
@@ -265,9 +276,9 @@ TEST_F(RecordReader, OnlyValuesTheGameCanHaveWrittenAreTaken)
         test::WriteRecordDatabase(db, {});
         test::ExecSql(db, std::string("insert into games(id, name, started, ended, score, wrongAnswers, ending) values(1, ") + c.name +
                               ", 1000, 1100, 0, 0, 'gameover');"
-                              "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)"
-                              " values(1, " +
-                              c.outcome + ");");
+                              "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds,"
+                              " ownSeconds, sharedAnswer) values(1, " +
+                              c.outcome + ", " + c.own + ");");
         CLearningRecordReader reader;
         ASSERT_EQ(CLearningRecordReader::READ_OK, reader.Open(db)) << c.what << ": " << reader.error;
         std::vector<RecordedOutcome> rows;
@@ -276,6 +287,8 @@ TEST_F(RecordReader, OnlyValuesTheGameCanHaveWrittenAreTaken)
         if (c.taken)
         {
             EXPECT_EQ(c.seconds, rows[0].task.seconds) << c.what;
+            EXPECT_EQ(c.ownSeconds, rows[0].task.ownSeconds) << c.what;
+            EXPECT_EQ(c.shared, rows[0].task.sharedAnswer) << c.what;
         }
     }
 }

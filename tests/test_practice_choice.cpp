@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The practice mode's choice of the next task, driven as a pure function:
-// a fact book, this game's round, range, operation and a seeded source.
+// a fact book judged on a day, this game's round, range, operation and a
+// seeded source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,10 @@
 namespace
 {
 
-TaskOutcome Outcome(bool divide, int a, int b, int kind, float seconds = 3.0f)
+// The day every book of these tests is judged on.
+constexpr int TODAY = 20000;
+
+TaskOutcome Outcome(bool divide, int a, int b, int kind, float ownSeconds = 2.0f)
 {
     TaskOutcome outcome;
     outcome.op = divide ? ':' : 'x';
@@ -26,25 +30,44 @@ TaskOutcome Outcome(bool divide, int a, int b, int kind, float seconds = 3.0f)
     outcome.rhs = divide ? a : b;
     outcome.result = divide ? b : a * b;
     outcome.kind = kind;
-    outcome.seconds = kind == OUTCOME_ANSWERED ? seconds : 0.0f;
+    outcome.seconds = kind == OUTCOME_ANSWERED ? ownSeconds + 5.0f : 0.0f;
+    outcome.ownSeconds = kind == OUTCOME_ANSWERED ? ownSeconds : -1.0f;
     return outcome;
 }
 
+// Quick answers the day before the book's day and on it: mastered, due
+// again the day after.
 void Master(CFactBook& book, bool divide, int a, int b)
 {
-    for (int i = 0; i < MASTERED_RUN; ++i)
-        book.Add(Outcome(divide, a, b, OUTCOME_ANSWERED, 3.0f));
+    book.Add(Outcome(divide, a, b, OUTCOME_ANSWERED), book.Today() - 1);
+    book.Add(Outcome(divide, a, b, OUTCOME_ANSWERED), book.Today() - 1);
+    book.Add(Outcome(divide, a, b, OUTCOME_ANSWERED), book.Today());
 }
 
-// Facts of the pool being learnt (practice or learning).
-int Unmastered(const CFactBook& book, int range, bool divide)
+void MasterTables(CFactBook& book, bool divide)
+{
+    for (int a = 1; a <= 10; ++a)
+        for (int b = 1; b <= 10; ++b)
+            Master(book, divide, a, b);
+}
+
+// A new book judged today.
+CFactBook& FreshBook(CFactBook& book)
+{
+    book.Clear();
+    book.SetToday(TODAY);
+    return book;
+}
+
+// Facts of the pool being learnt: the working set without its new facts.
+int Learning(const CFactBook& book, int range, bool divide)
 {
     int count = 0;
     for (int a = 1; a <= range; ++a)
         for (int b = 1; b <= range; ++b)
         {
-            const FactState state = book.State(divide, a, b);
-            count += state == FACT_PRACTICE || state == FACT_LEARNING;
+            const FactTrace& trace = book.Trace(divide, a, b);
+            count += trace.seen && !trace.Fluent();
         }
     return count;
 }
@@ -60,12 +83,38 @@ std::pair<int, int> FactOf(const PracticeTask& task)
     return task.op == 'x' ? std::make_pair(task.lhs, task.rhs) : std::make_pair(task.rhs, task.result);
 }
 
-// Draws the next task the way the game does: chosen, then counted.
+// Chooses the next task the way the game does; the test fails when there is none.
+PracticeTask Choose(const CFactBook& book, const CPracticeRound& round, int range, bool multiply,
+                    CPracticeRandom& random)
+{
+    PracticeTask task;
+    EXPECT_TRUE(ChoosePracticeTask(book, round, range, multiply, random, task)) << "no task could be chosen";
+    return task;
+}
+
+// Chooses the next task and puts it on a falling apple.
 PracticeTask Draw(const CFactBook& book, CPracticeRound& round, int range, bool multiply, CPracticeRandom& random)
 {
-    const PracticeTask task = ChoosePracticeTask(book, round, range, multiply, random);
+    const PracticeTask task = Choose(book, round, range, multiply, random);
     round.Drawn(task);
     return task;
+}
+
+// The apple of task leaves the game with kind: in the book today and in the round.
+void Leave(CFactBook& book, CPracticeRound& round, const PracticeTask& task, int kind, float ownSeconds = 2.0f)
+{
+    const std::pair<int, int> fact = FactOf(task);
+    const TaskOutcome outcome = Outcome(task.op == ':', fact.first, fact.second, kind, ownSeconds);
+    book.Add(outcome, TODAY);
+    round.Left(outcome);
+}
+
+// The round's success set by apples of the other operation leaving: struck
+// of them struck, the rest missed (those misses never come back in play).
+void SetSuccess(CPracticeRound& round, bool multiply, int struck, int missed)
+{
+    for (int i = 0; i < struck + missed; ++i)
+        round.Left(Outcome(multiply, 9, 9, i < struck ? OUTCOME_ANSWERED : OUTCOME_HORSE));
 }
 
 TEST(PracticeChoice, AMissedFactComesBackWithinThreeNewApples)
@@ -84,23 +133,22 @@ TEST(PracticeChoice, AMissedFactComesBackWithinThreeNewApples)
         {"three misses at once", 10, true, {{7, 8}, {6, 9}, {4, 7}}},
         {"three divisions at once, range 20", 20, false, {{17, 3}, {6, 19}, {4, 7}}},
     };
+    CFactBook book;
     for (const Case& c : cases)
     {
         for (std::uint64_t seed = 1; seed <= 50; ++seed)
         {
-            CFactBook book;
-            for (int a = 1; a <= 10; ++a)
-                for (int b = 1; b <= 10; ++b)
-                    Master(book, !c.multiply, a, b);
+            FreshBook(book);
+            MasterTables(book, !c.multiply);
             CPracticeRound round;
             round.Begin();
             CPracticeRandom random(seed);
             for (int i = 0; i < 5; ++i)
-                Draw(book, round, c.range, c.multiply, random);
+                Leave(book, round, Draw(book, round, c.range, c.multiply, random), OUTCOME_ANSWERED);
             for (const auto& fact : c.missed)
             {
                 const TaskOutcome miss = Outcome(!c.multiply, fact.first, fact.second, OUTCOME_HORSE);
-                book.Add(miss);
+                book.Add(miss, TODAY);
                 round.Missed(miss);
             }
             // Back as a repeat, or drawn earlier as a fact to practise.
@@ -121,92 +169,147 @@ TEST(PracticeChoice, AMissedFactComesBackWithinThreeNewApples)
 TEST(PracticeChoice, AMissWaitsTwoOtherApplesAndAMissOfAnotherOperationNeverComes)
 {
     CFactBook book;
+    FreshBook(book);
     CPracticeRound round;
     round.Begin();
     CPracticeRandom random(3);
     const TaskOutcome miss = Outcome(false, 7, 8, OUTCOME_FELL);
-    book.Add(miss);
+    book.Add(miss, TODAY);
     round.Missed(miss);
-    EXPECT_FALSE(Draw(book, round, 10, true, random).repeat);
-    EXPECT_FALSE(Draw(book, round, 10, true, random).repeat);
+    for (int i = 0; i < 2; ++i)
+    {
+        const PracticeTask task = Draw(book, round, 10, true, random);
+        EXPECT_FALSE(task.repeat) << "apple " << i;
+        Leave(book, round, task, OUTCOME_ANSWERED);
+    }
     const PracticeTask third = Draw(book, round, 10, true, random);
     EXPECT_TRUE(third.repeat);
     EXPECT_EQ("7x8", Name(third));
+    Leave(book, round, third, OUTCOME_ANSWERED);
 
     // Missed in multiplication, then F12: the division game never shows it.
     const TaskOutcome other = Outcome(false, 6, 9, OUTCOME_HORSE);
-    book.Add(other);
+    book.Add(other, TODAY);
     round.Missed(other);
     for (int i = 0; i < 20; ++i)
     {
         const PracticeTask task = Draw(book, round, 10, false, random);
         EXPECT_EQ(':', task.op) << "apple " << i;
         EXPECT_FALSE(task.repeat) << "apple " << i << ": " << Name(task);
+        Leave(book, round, task, OUTCOME_ANSWERED);
     }
     EXPECT_EQ(0, round.WaitingCount()) << "an overdue miss of another operation is dropped";
 }
 
-// Three facts to practise among 97 mastered: the working set takes about
-// 70 % of the apples, review the rest.
-TEST(PracticeChoice, PracticeFactsFillMostApplesAndMasteredFactsAreReviewed)
+// Three facts to practise among 97 known ones: the share of known facts
+// follows how the child does lately, nine to one while it strikes fewer
+// than the band, one to one otherwise. Known facts that are not due come
+// only below the band, as easy successes; otherwise they need no apple.
+TEST(PracticeChoice, KnownFactsTakeTheirShareByHowTheChildDoes)
 {
     struct Case
     {
         const char* what;
         bool multiply;
+        bool due;   // the known facts are due again
+        int struck; // of the latest apples that left
+        int missed;
+        int knownPercent;
     };
-    for (const Case& c : {Case{"multiplication", true}, Case{"division", false}})
+    const Case cases[] = {
+        {"no apple left yet", true, true, 0, 0, KNOWN_SHARE_PERCENT},
+        {"in the band (17 of 20)", true, true, 17, 3, KNOWN_SHARE_PERCENT},
+        {"below the band (12 of 20)", true, true, 12, 8, KNOWN_SHARE_BELOW_PERCENT},
+        {"above the band (20 of 20)", false, true, 20, 0, KNOWN_SHARE_PERCENT},
+        {"too few apples to tell", false, true, 2, 6, KNOWN_SHARE_PERCENT},
+        {"not due, in the band", true, false, 17, 3, 0},
+        {"not due, below the band", false, false, 12, 8, KNOWN_SHARE_BELOW_PERCENT},
+    };
+    CFactBook book;
+    for (const Case& c : cases)
     {
-        CFactBook book;
+        FreshBook(book);
         const std::set<std::pair<int, int>> practice{{7, 8}, {6, 9}, {4, 7}};
-        for (int a = 1; a <= 10; ++a)
-            for (int b = 1; b <= 10; ++b)
-                Master(book, !c.multiply, a, b);
+        if (c.due)
+        {
+            // Mastered a week ago: due again since.
+            book.SetToday(TODAY - 7);
+            MasterTables(book, !c.multiply);
+            book.SetToday(TODAY);
+        }
+        else
+        {
+            MasterTables(book, !c.multiply);
+        }
+        // Missed twice: to practise (a single miss would only call for a check).
         for (const auto& fact : practice)
-            book.Add(Outcome(!c.multiply, fact.first, fact.second, OUTCOME_HORSE));
+            for (int miss = 0; miss < 2; ++miss)
+                book.Add(Outcome(!c.multiply, fact.first, fact.second, OUTCOME_HORSE), TODAY);
         CPracticeRound round;
         round.Begin();
+        SetSuccess(round, c.multiply, c.struck, c.missed);
         CPracticeRandom random(2026);
         int practiced = 0;
         const int draws = 10000;
         for (int i = 0; i < draws; ++i)
-            if (practice.count(FactOf(ChoosePracticeTask(book, round, 10, c.multiply, random))) > 0)
+            if (practice.count(FactOf(Choose(book, round, 10, c.multiply, random))) > 0)
                 ++practiced;
-        const double share = static_cast<double>(practiced) / draws;
-        EXPECT_GE(share, 0.60) << c.what;
-        EXPECT_NEAR(1.0 - share, 0.30, 0.03) << c.what << ": the share of mastered facts";
+        const double known = 1.0 - static_cast<double>(practiced) / draws;
+        EXPECT_NEAR(c.knownPercent / 100.0, known, 0.02) << c.what;
     }
 }
 
-// Review favours the facts not met for longest.
-TEST(PracticeChoice, ReviewFavoursFactsNotMetForLong)
+// Review takes the due facts first, the most overdue first (a fluent fact
+// not yet mastered is due on any later day), then the ones met least
+// recently; a known fact met within the last few apples waits.
+TEST(PracticeChoice, ReviewTakesDueFactsMostOverdueFirstThenTheLeastRecentlyMet)
 {
     CFactBook book;
-    Master(book, false, 3, 3); // met long ago
-    for (int i = 0; i < 200; ++i)
-        book.Add(Outcome(false, 2, 2, OUTCOME_ANSWERED)); // met just now, again and again
+    FreshBook(book);
+    // Mastered long ago and due: 3 x 3 by 5 days (mastered on day -6, due
+    // on day -5), 4 x 4 by 2 days.
+    for (int day : {-7, -7, -6})
+        book.Add(Outcome(false, 3, 3, OUTCOME_ANSWERED), TODAY + day);
+    for (int day : {-4, -4, -3})
+        book.Add(Outcome(false, 4, 4, OUTCOME_ANSWERED), TODAY + day);
+    // Answered quickly on its first apple yesterday: to be confirmed today.
+    book.Add(Outcome(false, 6, 6, OUTCOME_ANSWERED), TODAY - 1);
+    // Every other fact mastered and not due, 2 x 2 first (met least recently).
+    Master(book, false, 2, 2);
     for (int a = 1; a <= 10; ++a)
         for (int b = 1; b <= 10; ++b)
-            if (book.State(false, a, b) != FACT_MASTERED)
+            if (!book.Trace(false, a, b).seen)
                 Master(book, false, a, b);
-    // Every fact mastered: every apple is a review.
+
     CPracticeRound round;
     round.Begin();
     CPracticeRandom random(8);
-    int old = 0;
-    int recent = 0;
-    for (int i = 0; i < 20000; ++i)
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i)
     {
-        const std::string task = Name(ChoosePracticeTask(book, round, 10, true, random));
-        old += task == "3x3";
-        recent += task == "10x10";
+        const PracticeTask task = Draw(book, round, 10, true, random);
+        order.push_back(Name(task));
+        Leave(book, round, task, OUTCOME_ANSWERED);
     }
-    EXPECT_GT(old, 3 * recent) << "3 x 3, mastered first, got " << old << "; 10 x 10, mastered last, got " << recent;
+    EXPECT_EQ((std::vector<std::string>{"3x3", "4x4", "6x6", "2x2"}), order);
+
+    // A fact just met waits REVIEW_GAP apples before it comes again.
+    std::deque<std::string> latest;
+    for (int i = 0; i < 300; ++i)
+    {
+        const PracticeTask task = Draw(book, round, 10, true, random);
+        EXPECT_EQ(latest.end(), std::find(latest.begin(), latest.end(), Name(task)))
+            << Name(task) << " came again within " << REVIEW_GAP << " apples";
+        latest.push_back(Name(task));
+        if (static_cast<int>(latest.size()) > REVIEW_GAP)
+            latest.pop_front();
+        Leave(book, round, task, OUTCOME_ANSWERED);
+    }
 }
 
-// A beginner who answers everything quickly, and one who misses every
-// other apple: the tables 1, 2, 5 and 10 come first, never more than eight
-// facts are being learnt at once.
+// A beginner who answers everything quickly, and ones who miss: the tables
+// 1, 2, 5 and 10 come first, and never more facts are being learnt at once
+// than the working set holds.
 TEST(PracticeChoice, ABeginnerStartsWithTheEasyTablesAndAFewFactsAtATime)
 {
     struct Case
@@ -224,42 +327,37 @@ TEST(PracticeChoice, ABeginnerStartsWithTheEasyTablesAndAFewFactsAtATime)
         {"quick learner, x, 99", 99, true, 0},
     };
     const std::set<int> easy{1, 2, 5, 10};
+    CFactBook book;
     for (const Case& c : cases)
     {
-        CFactBook book;
+        FreshBook(book);
         CPracticeRound round;
         round.Begin();
         CPracticeRandom random(11);
         std::vector<std::pair<int, int>> firstSeen;
         std::set<std::pair<int, int>> seen;
-        std::size_t seenBefore = 0;
         for (int apple = 1; apple <= 300; ++apple)
         {
+            const int setSize = WorkingSetSize(round.RecentSuccess());
+            const int learningBefore = Learning(book, c.range, !c.multiply);
             const PracticeTask task = Draw(book, round, c.range, c.multiply, random);
             const std::pair<int, int> fact = FactOf(task);
             if (seen.insert(fact).second)
-                firstSeen.push_back(fact);
-            const bool miss = c.missEvery > 0 && apple % c.missEvery == 0;
-            // A new fact comes in only while fewer than eight are learnt.
-            if (seen.size() > seenBefore)
             {
-                ASSERT_LT(Unmastered(book, c.range, !c.multiply), WORKING_SET_SIZE) << c.what << ", apple " << apple;
+                firstSeen.push_back(fact);
+                ASSERT_LT(learningBefore, setSize) << c.what << ", apple " << apple << ": a new fact came in";
             }
-            seenBefore = seen.size();
-            const TaskOutcome outcome = Outcome(!c.multiply, fact.first, fact.second,
-                                                miss ? OUTCOME_HORSE : OUTCOME_ANSWERED);
-            book.Add(outcome);
-            if (miss)
-                round.Missed(outcome);
-
-            // Without misses no mastered fact falls back: never more than eight.
+            const bool miss = c.missEvery > 0 && apple % c.missEvery == 0;
+            Leave(book, round, task, miss ? OUTCOME_HORSE : OUTCOME_ANSWERED);
+            // Without misses no known fact falls back: never more than the set.
             if (c.missEvery == 0)
             {
-                ASSERT_LE(Unmastered(book, c.range, !c.multiply), WORKING_SET_SIZE) << c.what << ", apple " << apple;
+                ASSERT_LE(Learning(book, c.range, !c.multiply), WORKING_SET_ABOVE) << c.what << ", apple " << apple;
             }
         }
+        // The first working set.
         ASSERT_GE(firstSeen.size(), 3u) << c.what;
-        for (std::size_t i = 0; i < std::min<std::size_t>(16, firstSeen.size()); ++i)
+        for (std::size_t i = 0; i < std::min<std::size_t>(WORKING_SET_SIZE, firstSeen.size()); ++i)
             EXPECT_TRUE(easy.count(firstSeen[i].first) > 0 && easy.count(firstSeen[i].second) > 0)
                 << c.what << ": new fact " << i << " is " << firstSeen[i].first << ", " << firstSeen[i].second;
     }
@@ -270,17 +368,18 @@ TEST(PracticeChoice, ABeginnerStartsWithTheEasyTablesAndAFewFactsAtATime)
 TEST(PracticeChoice, TheFirstWorkingSetIsTheEasiestEightFacts)
 {
     const std::set<std::pair<int, int>> expected{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {1, 5}, {5, 1}, {2, 5}, {5, 2}};
+    CFactBook book;
     for (int range : {10, 20, 99})
     {
         for (bool multiply : {true, false})
         {
-            CFactBook book;
+            FreshBook(book);
             CPracticeRound round;
             round.Begin();
             CPracticeRandom random(1);
             std::set<std::pair<int, int>> drawn;
             for (int i = 0; i < 1000; ++i)
-                drawn.insert(FactOf(ChoosePracticeTask(book, round, range, multiply, random)));
+                drawn.insert(FactOf(Choose(book, round, range, multiply, random)));
             EXPECT_EQ(expected, drawn) << "range " << range << (multiply ? ", x" : ", :");
         }
     }
@@ -290,8 +389,10 @@ TEST(PracticeChoice, TheFirstWorkingSetIsTheEasiestEightFacts)
 // and a division always comes out whole.
 TEST(PracticeChoice, RangeAndOperationAreAlwaysRespected)
 {
-    // A book of every state in every range: facts of both operations up to 99.
+    // A book of every state in every range: facts of both operations up to
+    // 99, over two weeks.
     CFactBook book;
+    FreshBook(book);
     CPracticeRandom fill(77);
     for (int i = 0; i < 30000; ++i)
     {
@@ -299,7 +400,8 @@ TEST(PracticeChoice, RangeAndOperationAreAlwaysRespected)
         const int a = static_cast<int>(fill.Below(99)) + 1;
         const int b = static_cast<int>(fill.Below(99)) + 1;
         book.Add(Outcome(divide, a, b, fill.Below(3) == 0 ? OUTCOME_HORSE : OUTCOME_ANSWERED,
-                         static_cast<float>(fill.Below(20))));
+                         static_cast<float>(fill.Below(8))),
+                 TODAY - 14 + i / 2000);
     }
     for (int range : {10, 20, 99})
     {
@@ -322,93 +424,124 @@ TEST(PracticeChoice, RangeAndOperationAreAlwaysRespected)
                     ASSERT_EQ(task.lhs * task.rhs, task.result) << Name(task);
                 else
                     ASSERT_EQ(task.lhs, task.rhs * task.result) << Name(task);
+                round.Left(Outcome(!multiply, fact.first, fact.second, OUTCOME_ANSWERED));
             }
         }
     }
 }
 
-// Answered three times quickly in this game, a fact leaves the working set
-// and comes only as often as any other mastered fact.
-TEST(PracticeChoice, AFactAnsweredThreeTimesQuicklyLeavesTheWorkingSet)
+// Answered quickly by its own time, a fact leaves the working set and comes
+// only for review; answered slowly, it stays.
+TEST(PracticeChoice, AFactAnsweredQuicklyLeavesTheWorkingSet)
 {
     struct Case
     {
         const char* what;
-        float seconds;
+        float ownSeconds;
         bool leaves;
     };
     const Case cases[] = {
-        {"three quick answers", 4.0f, true},
-        {"three answers at the limit", QUICK_SECONDS, true},
-        {"three slow answers", QUICK_SECONDS + 0.5f, false},
+        {"three quick answers", 2.0f, true},
+        {"three answers at the limit", OWN_QUICK_SECONDS, true},
+        {"three slow answers", OWN_QUICK_SECONDS + 0.5f, false},
     };
+    CFactBook book;
     for (const Case& c : cases)
     {
-        CFactBook book;
-        for (int a = 1; a <= 10; ++a)
-            for (int b = 1; b <= 10; ++b)
-                Master(book, false, a, b);
-        book.Add(Outcome(false, 7, 8, OUTCOME_HORSE));
+        FreshBook(book);
+        MasterTables(book, false);
+        book.Add(Outcome(false, 7, 8, OUTCOME_HORSE), TODAY);
         for (int i = 0; i < 3; ++i)
-            book.Add(Outcome(false, 7, 8, OUTCOME_ANSWERED, c.seconds));
+            book.Add(Outcome(false, 7, 8, OUTCOME_ANSWERED, c.ownSeconds), TODAY);
         CPracticeRound round;
         round.Begin();
         CPracticeRandom random(5);
         int count = 0;
         for (int i = 0; i < 5000; ++i)
-            count += Name(ChoosePracticeTask(book, round, 10, true, random)) == "7x8";
+            count += Name(Choose(book, round, 10, true, random)) == "7x8";
         if (c.leaves)
-            EXPECT_LT(count, 5000 / 20) << c.what;
+            EXPECT_EQ(0, count) << c.what << ": it was met just now and is not due";
         else
-            EXPECT_GT(count, 5000 / 2) << c.what;
+            EXPECT_GT(count, 5000 / 5) << c.what;
     }
 }
 
-// A fact whose apple is still falling is not put on a second apple: one
-// answer would strike both and count as two quick recalls. Once the apple
-// has left, the fact can come again.
-TEST(PracticeChoice, AFactStillFallingIsNotDrawnAgain)
+// One answer strikes every apple with its result: no two falling apples ever
+// share one, a returning miss included. When every fact that could come
+// shares its result with a falling apple, no task is chosen.
+TEST(PracticeChoice, NoTwoFallingApplesShareAResult)
 {
     struct Case
     {
         const char* what;
-        bool beginner; // empty book: the new facts are the working set
+        int range;
+        bool multiply;
+        bool known;      // every fact of the tables mastered
+        int falling;     // apples falling at once
+        int missEvery;   // the oldest apple is missed every so many apples (0: never)
+        int mostNone;    // times no task may come (every fact's result falling)
     };
-    for (const Case& c : {Case{"a fact to practise among mastered ones", false}, Case{"a beginner's new facts", true}})
+    // A beginner's first facts have only five results (1, 2, 4, 5, 10):
+    // with more apples falling, the next one waits.
+    const Case cases[] = {
+        {"a beginner, x 10", 10, true, false, 8, 0, 400},
+        {"everything known, x 10", 10, true, true, 12, 0, 0},
+        {"division, results 1 to 10 only", 10, false, true, 9, 0, 0},
+        {"division with misses coming back", 10, false, true, 8, 3, 0},
+        {"multiplication with misses coming back", 10, true, true, 12, 2, 0},
+        {"range 20", 20, false, false, 12, 4, 400},
+    };
+    CFactBook book;
+    for (const Case& c : cases)
     {
-        CFactBook book;
-        if (!c.beginner)
-        {
-            for (int a = 1; a <= 10; ++a)
-                for (int b = 1; b <= 10; ++b)
-                    Master(book, false, a, b);
-            book.Add(Outcome(false, 7, 8, OUTCOME_HORSE));
-        }
+        FreshBook(book);
+        if (c.known)
+            MasterTables(book, !c.multiply);
         CPracticeRound round;
         round.Begin();
         CPracticeRandom random(21);
-        std::deque<std::string> falling; // oldest first
-        for (int apple = 0; apple < 200; ++apple)
+        std::deque<PracticeTask> falling; // oldest first
+        int none = 0;
+        for (int apple = 0; apple < 400; ++apple)
         {
-            const PracticeTask task = Draw(book, round, 10, true, random);
-            EXPECT_EQ(falling.end(), std::find(falling.begin(), falling.end(), Name(task)))
-                << c.what << ", apple " << apple << ": " << Name(task) << " is falling already";
-            falling.push_back(Name(task));
-            // Five apples fall at once; the oldest leaves, answered slowly
-            // (it stays in the working set).
-            if (falling.size() > 5)
+            PracticeTask task;
+            const bool chosen = ChoosePracticeTask(book, round, c.range, c.multiply, random, task);
+            if (!chosen)
             {
-                const std::string oldest = falling.front();
+                ++none;
+                ASSERT_FALSE(falling.empty()) << c.what << ": no task with nothing falling";
+            }
+            else
+            {
+                for (const PracticeTask& other : falling)
+                    ASSERT_NE(other.result, task.result)
+                        << c.what << ", apple " << apple << ": " << Name(task) << " has the result of " << Name(other);
+                round.Drawn(task);
+                falling.push_back(task);
+            }
+            // The oldest apple leaves once the screen holds enough of them.
+            if (static_cast<int>(falling.size()) >= c.falling || (!chosen && !falling.empty()))
+            {
+                const bool miss = c.missEvery > 0 && apple % c.missEvery == 0;
+                Leave(book, round, falling.front(), miss ? OUTCOME_FELL : OUTCOME_ANSWERED, 6.0f);
                 falling.pop_front();
-                int a = 0;
-                int b = 0;
-                ASSERT_EQ(2, std::sscanf(oldest.c_str(), "%dx%d", &a, &b));
-                const TaskOutcome outcome = Outcome(false, a, b, OUTCOME_ANSWERED, 15.0f);
-                book.Add(outcome);
-                round.Left(outcome);
             }
         }
+        EXPECT_LE(none, c.mostNone) << c.what;
     }
+
+    // Division up to 10 has ten results: with ten apples falling, none more.
+    FreshBook(book);
+    MasterTables(book, true);
+    CPracticeRound round;
+    round.Begin();
+    CPracticeRandom random(4);
+    std::set<int> results;
+    for (int i = 0; i < 10; ++i)
+        results.insert(Draw(book, round, 10, false, random).result);
+    EXPECT_EQ(10u, results.size());
+    PracticeTask task;
+    EXPECT_FALSE(ChoosePracticeTask(book, round, 10, false, random, task));
 }
 
 TEST(FactBook, OnlyTasksTheGameCanShowAreKept)
@@ -431,7 +564,7 @@ TEST(FactBook, OnlyTasksTheGameCanShowAreKept)
     for (const Case& c : cases)
     {
         CFactBook book;
-        EXPECT_EQ(c.kept, book.Add(c.task)) << c.task.lhs << c.task.op << c.task.rhs;
+        EXPECT_EQ(c.kept, book.Add(c.task, TODAY)) << c.task.lhs << c.task.op << c.task.rhs;
         EXPECT_EQ(c.kept ? 1u : 0u, book.Now()) << c.task.lhs << c.task.op << c.task.rhs;
     }
 }

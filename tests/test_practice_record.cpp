@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,22 @@
 namespace
 {
 
-// The games and outcomes tables as the game made them before practice mode.
-const char* const RECORD_BEFORE_PRACTICE =
+// The games and outcomes tables as the game made them before practice mode,
+// and before it measured the child's own answer time.
+const char* const SCORES_AND_GAMES =
     "create table scores ( id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0 );"
     "insert into scores(name, score) values('Anna', 900);"
     "create table games (id INTEGER PRIMARY KEY, name TEXT NOT NULL, started INTEGER NOT NULL,"
-    " ended INTEGER NOT NULL, score INTEGER NOT NULL, wrongAnswers INTEGER NOT NULL, ending TEXT NOT NULL);"
+    " ended INTEGER NOT NULL, score INTEGER NOT NULL, wrongAnswers INTEGER NOT NULL, ending TEXT NOT NULL);";
+const char* const OUTCOMES_BEFORE_OWN_TIME =
     "create table outcomes (id INTEGER PRIMARY KEY, game INTEGER NOT NULL REFERENCES games(id),"
     " lhs INTEGER NOT NULL, op TEXT NOT NULL, rhs INTEGER NOT NULL, result INTEGER NOT NULL,"
     " numberRange INTEGER NOT NULL, outcome TEXT NOT NULL, seconds REAL);"
-    "insert into games values (1, 'Anna', 1000, 1100, 900, 0, 'gameover');"
-    "insert into outcomes values (1, 1, 7, 'x', 8, 56, 10, 'horse', NULL);";
+    "insert into games(id, name, started, ended, score, wrongAnswers, ending)"
+    " values (1, 'Anna', 1000, 1100, 900, 0, 'gameover');"
+    "insert into outcomes values (1, 1, 7, 'x', 8, 56, 10, 'horse', NULL);"
+    "insert into outcomes values (2, 1, 6, 'x', 9, 54, 10, 'answered', 3.5);";
+const char* const PRACTICE_COLUMN = "alter table games add column practice INTEGER NOT NULL DEFAULT 0;";
 
 std::string Column(const std::string& path, const char* sql)
 {
@@ -63,48 +69,79 @@ class PracticeRecord : public ScoreFileFixture
 };
 
 // An older file: the report reads it as it is (its games were normal
-// games); the game adds the column in place, keeps every row and the scores
-// table, and stores its practice games as such.
-TEST_F(PracticeRecord, AnOlderRecordGainsThePracticeColumnInPlace)
+// games, without the child's own times); the game adds the missing columns
+// in place, keeps every row and the scores table, and stores its games with
+// the new values.
+TEST_F(PracticeRecord, AnOlderRecordGainsTheNewColumnsInPlace)
 {
-    test::ExecSql(path, RECORD_BEFORE_PRACTICE);
-    const std::string scoresTable = Column(path, "select sql from sqlite_master where name = 'scores';");
-    std::vector<RecordedOutcome> before = ReadAll(path);
-    ASSERT_EQ(1u, before.size());
-    EXPECT_FALSE(before[0].practice);
-
-    testing::internal::CaptureStderr();
-    CDBConnection* connection = CDBConnection::GetInstance();
-    ASSERT_TRUE(connection->Open(path.c_str()));
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    EXPECT_EQ("0", Column(path, "select practice from games where id = 1;"));
-    EXPECT_EQ(scoresTable, Column(path, "select sql from sqlite_master where name = 'scores';"));
-    EXPECT_EQ("Anna|900", Column(path, "select name || '|' || score from scores;"));
-
-    struct Case
+    struct Older
     {
-        bool practice;
-        const char* stored;
+        const char* what;
+        std::string sql;
     };
-    long long started = 2000;
-    for (const Case& c : {Case{true, "1"}, Case{false, "0"}})
+    const Older files[] = {
+        {"from before practice mode", std::string(SCORES_AND_GAMES) + OUTCOMES_BEFORE_OWN_TIME},
+        {"from before the own answer time", std::string(SCORES_AND_GAMES) + PRACTICE_COLUMN +
+                                                OUTCOMES_BEFORE_OWN_TIME},
+    };
+    for (const Older& file : files)
     {
-        GameRecord record;
-        record.name = "Anna";
-        record.started = started++;
-        record.ending = "gameover";
-        record.practice = c.practice;
-        record.outcomes.push_back(TaskOutcome{6, 'x', 9, 54, 10, OUTCOME_ANSWERED, 3.0f});
-        ASSERT_TRUE(connection->StoreRecord(record));
-        EXPECT_EQ(c.stored, Column(path, "select practice from games order by id desc limit 1;"));
+        SCOPED_TRACE(file.what);
+        CDBConnection::DestroyInstance();
+        std::remove(path.c_str());
+        test::ExecSql(path, file.sql);
+        const std::string scoresTable = Column(path, "select sql from sqlite_master where name = 'scores';");
+        std::vector<RecordedOutcome> before = ReadAll(path);
+        ASSERT_EQ(2u, before.size());
+        EXPECT_FALSE(before[0].practice);
+        EXPECT_EQ(3.5f, before[1].task.seconds);
+        EXPECT_EQ(-1.0f, before[1].task.ownSeconds);
+        EXPECT_FALSE(before[1].task.sharedAnswer);
+
+        testing::internal::CaptureStderr();
+        CDBConnection* connection = CDBConnection::GetInstance();
+        ASSERT_TRUE(connection->Open(path.c_str()));
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
+        EXPECT_EQ("0", Column(path, "select practice from games where id = 1;"));
+        EXPECT_EQ("NULL|0", Column(path, "select coalesce(ownSeconds, 'NULL') || '|' || sharedAnswer"
+                                         " from outcomes where id = 2;"));
+        EXPECT_EQ(scoresTable, Column(path, "select sql from sqlite_master where name = 'scores';"));
+        EXPECT_EQ("Anna|900", Column(path, "select name || '|' || score from scores;"));
+
+        struct Case
+        {
+            bool practice;
+            const char* stored; // practice, ownSeconds, sharedAnswer of the game's outcome
+        };
+        long long started = 2000;
+        for (const Case& c : {Case{true, "1|2.5|1"}, Case{false, "0|2.5|1"}})
+        {
+            GameRecord record;
+            record.name = "Anna";
+            record.started = started++;
+            record.ending = "gameover";
+            record.practice = c.practice;
+            TaskOutcome outcome{6, 'x', 9, 54, 10, OUTCOME_ANSWERED, 3.0f};
+            outcome.ownSeconds = 2.5f;
+            outcome.sharedAnswer = true;
+            record.outcomes.push_back(outcome);
+            ASSERT_TRUE(connection->StoreRecord(record));
+            EXPECT_EQ(c.stored, Column(path, "select g.practice || '|' || o.ownSeconds || '|' || o.sharedAnswer"
+                                             " from outcomes o join games g on g.id = o.game"
+                                             " order by o.id desc limit 1;"));
+        }
+        // Opening again changes nothing more.
+        CDBConnection::DestroyInstance();
+        ASSERT_TRUE(CDBConnection::GetInstance()->Open(path.c_str()));
+        const std::vector<RecordedOutcome> after = ReadAll(path);
+        ASSERT_EQ(4u, after.size());
+        EXPECT_EQ((std::vector<bool>{false, false, true, false}),
+                  (std::vector<bool>{after[0].practice, after[1].practice, after[2].practice, after[3].practice}));
+        EXPECT_EQ((std::vector<float>{-1.0f, -1.0f, 2.5f, 2.5f}),
+                  (std::vector<float>{after[0].task.ownSeconds, after[1].task.ownSeconds, after[2].task.ownSeconds,
+                                      after[3].task.ownSeconds}));
+        EXPECT_TRUE(after[2].task.sharedAnswer);
     }
-    // Opening again changes nothing more.
-    CDBConnection::DestroyInstance();
-    ASSERT_TRUE(CDBConnection::GetInstance()->Open(path.c_str()));
-    const std::vector<RecordedOutcome> after = ReadAll(path);
-    ASSERT_EQ(3u, after.size());
-    EXPECT_EQ((std::vector<bool>{false, true, false}),
-              (std::vector<bool>{after[0].practice, after[1].practice, after[2].practice}));
 }
 
 // The game reads one child's history by the name as it stores it; another

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The class part of the Lernstand page against a small made-up class: the
-// heat maps' counts of children with a fact to practise, the class's
+// heat maps' counts of children with a fact to practise or due, the class's
 // hardest facts with the children behind them, each child's share sure per
 // table; and the weekly progress, judged by the report's rule on the record
 // up to each week's end.
@@ -43,11 +43,13 @@ std::string FactAttribute(const std::string& html, const std::string& element, c
     return "";
 }
 
-// A fact answered quickly three times (sure) in games starting at started.
+// A fact answered quickly twice in a game the day before started and once
+// in the game starting at started: sure on that day, its run spanning two.
 void Sure(std::vector<RecordedOutcome>& rows, const std::string& name, long long started, int lhs, char op, int rhs)
 {
-    for (int i = 0; i < 3; ++i)
-        rows.push_back(Row(name, started, lhs, op, rhs, OUTCOME_ANSWERED, 3.0f));
+    rows.push_back(Row(name, started - DAY, lhs, op, rhs, OUTCOME_ANSWERED, 3.0f));
+    rows.push_back(Row(name, started - DAY, lhs, op, rhs, OUTCOME_ANSWERED, 3.0f));
+    rows.push_back(Row(name, started, lhs, op, rhs, OUTCOME_ANSWERED, 3.0f));
 }
 
 class ReportClass : public ReportFixture
@@ -80,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(ReportClass, HeatMapsCountTheChildrenWithAFactToPractise)
+TEST_F(ReportClass, HeatMapsCountTheChildrenWithAFactToPractiseOrDue)
 {
     const std::string html = Page(Class());
     const std::size_t start = html.find("<section class=\"class\"");
@@ -107,6 +109,22 @@ TEST_F(ReportClass, HeatMapsCountTheChildrenWithAFactToPractise)
     EXPECT_NE(std::string::npos, part.find("<td class=\"h1\" data-fact=\"9x9\"")) << "1 of 4 children";
     EXPECT_NE(std::string::npos, part.find("<td class=\"h0\" data-fact=\"3x3\"")) << "nobody";
     EXPECT_NE(std::string::npos, part.find("title=\"56 : 7 = 8: 3 Kinder üben sie – Anna, Ben, Cem\""));
+
+    // A fact due for review is one to practise too: Eva was sure of 6 x 6
+    // three weeks ago and has not met it since, Finn missed it, Gül is sure
+    // of it today.
+    std::vector<RecordedOutcome> due;
+    Sure(due, "Eva", DAY0 - 21 * DAY, 6, 'x', 6);
+    due.push_back(Row("Eva", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 3.0f));
+    due.push_back(Row("Finn", DAY0, 6, 'x', 6, OUTCOME_HORSE));
+    Sure(due, "Gül", DAY0, 6, 'x', 6);
+    const std::vector<ChildRecord> dueChildren = GroupByChild(due, DAY0);
+    ASSERT_EQ(3u, dueChildren.size());
+    ASSERT_EQ(FACT_DUE, dueChildren[0].StateOf('x', 6, 6)) << "Eva's 6 x 6";
+    const CClassOverview dueOverview(dueChildren);
+    EXPECT_EQ((std::vector<std::size_t>{0, 1}), dueOverview.Cell(false, 6, 6).children) << "Eva and Finn";
+    ASSERT_EQ(1u, dueOverview.Hardest(10).size());
+    EXPECT_EQ(&dueOverview.Cell(false, 6, 6), dueOverview.Hardest(10)[0]);
 
     // One child: no class part at all.
     std::vector<RecordedOutcome> anna;
@@ -143,7 +161,7 @@ TEST_F(ReportClass, HardestFactsMostChildrenFirstWithTheirNames)
     rows.push_back(Row("Ben", DAY0, 3, 'x', 2, OUTCOME_FELL));
     rows.push_back(Row("Ben", DAY0, 4, ':', 2, OUTCOME_FELL));
     rows.push_back(Row("Ben", DAY0, 4, ':', 2, OUTCOME_FELL));
-    const std::vector<ChildRecord> children = GroupByChild(rows);
+    const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
     const CClassOverview overview(children);
     const std::vector<const CClassOverview::Fact*> hardest = overview.Hardest(10);
     ASSERT_EQ(10u, hardest.size());
@@ -155,7 +173,7 @@ TEST_F(ReportClass, HardestFactsMostChildrenFirstWithTheirNames)
 
 TEST_F(ReportClass, ShareSureOfEachTableForEachChild)
 {
-    const std::vector<ChildRecord> children = GroupByChild(Class());
+    const std::vector<ChildRecord> children = GroupByChild(Class(), DAY0);
     const CClassOverview overview(children);
     struct
     {
@@ -188,7 +206,7 @@ TEST_F(ReportClass, ShareSureOfEachTableForEachChild)
 }
 
 // The weekly states: each week's end sees only the apples of games started
-// before it, judged by the report's rule.
+// before it, judged by the report's rule on the week's last day.
 TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
 {
     // Local time one hour east of UTC; DAY0 is Tuesday 15 December 2026,
@@ -208,17 +226,20 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
     };
     add(DAY0, OUTCOME_ANSWERED, 3.0f);
     add(DAY0 + DAY, OUTCOME_ANSWERED, 4.0f);
-    add(sundayLate, OUTCOME_ANSWERED, 2.0f); // sure by the end of week 1
-    add(mondayEarly, OUTCOME_HORSE, -1.0f);  // missed in week 2
+    add(sundayLate, OUTCOME_ANSWERED, 2.0f);      // sure by the end of week 1, due only on Monday
+    add(mondayEarly, OUTCOME_HORSE, -1.0f);       // one miss in week 2: due to be checked
+    add(week1End + 8 * DAY, OUTCOME_FELL, -1.0f); // missed again in week 3: to practise
     add(DAY0 + 21 * DAY, OUTCOME_ANSWERED, 3.0f);
     add(DAY0 + 21 * DAY, OUTCOME_ANSWERED, 3.0f);
-    add(DAY0 + 22 * DAY, OUTCOME_ANSWERED, 3.0f); // sure again in week 4
+    add(week1End + 21 * DAY - 1800, OUTCOME_ANSWERED, 3.0f); // sure again on the Sunday of week 4
+    // Week 5 without play: its review has come.
 
-    const std::vector<long long> ends = {DAY0 - DAY, week1End, week1End + 7 * DAY, week1End + 14 * DAY,
-                                         week1End + 21 * DAY};
-    const FactState expected[] = {FACT_UNSEEN, FACT_MASTERED, FACT_PRACTICE, FACT_PRACTICE, FACT_MASTERED};
+    const std::vector<long long> ends = {DAY0 - DAY,          week1End,           week1End + 7 * DAY,
+                                         week1End + 14 * DAY, week1End + 21 * DAY, week1End + 28 * DAY};
+    const FactState expected[] = {FACT_UNSEEN,   FACT_MASTERED, FACT_DUE,
+                                  FACT_PRACTICE, FACT_MASTERED, FACT_DUE};
     const std::vector<FactState> states = CWeeklyProgress::StatesAtWeekEnds(fact, ends);
-    ASSERT_EQ(5u, states.size());
+    ASSERT_EQ(ends.size(), states.size());
     for (std::size_t i = 0; i < states.size(); ++i)
         EXPECT_EQ(expected[i], states[i]) << "at the end of week " << i << ": expected " << FactStateKey(expected[i])
                                           << ", got " << FactStateKey(states[i]);
@@ -250,16 +271,21 @@ TEST_F(ReportClass, WeekEndsInLocalTimeAcrossSummerTime)
 TEST_F(ReportClass, WeeklyChartsOfTheChildAndTheClassesMedianAndSpread)
 {
     // Anna plays in weeks 1 and 3, sure of 2 facts at the end of week 1 and
-    // of 3 at the end of week 3; Ben starts in week 3 with one sure fact of
-    // division; Cem plays in week 3 and is sure of 10 facts.
+    // of 3 at the end of week 3, the first two kept in a review; Ben starts
+    // in week 3 with one sure fact of division; Cem plays in week 3 and is
+    // sure of 10 facts. Each is made sure on the week's Saturday and Sunday.
+    const long long sunday1 = DAY0 + 5 * DAY;
+    const long long sunday3 = DAY0 + 19 * DAY;
     std::vector<RecordedOutcome> rows;
-    Sure(rows, "Anna", DAY0, 2, 'x', 2);
-    Sure(rows, "Anna", DAY0, 2, 'x', 3);
-    Sure(rows, "Anna", DAY0 + 14 * DAY, 2, 'x', 4);
-    Sure(rows, "Ben", DAY0 + 14 * DAY, 10, ':', 5);
+    Sure(rows, "Anna", sunday1, 2, 'x', 2);
+    Sure(rows, "Anna", sunday1, 2, 'x', 3);
+    Sure(rows, "Anna", sunday3, 2, 'x', 4);
+    rows.push_back(Row("Anna", sunday3, 2, 'x', 2, OUTCOME_ANSWERED, 3.0f));
+    rows.push_back(Row("Anna", sunday3, 2, 'x', 3, OUTCOME_ANSWERED, 3.0f));
+    Sure(rows, "Ben", sunday3, 10, ':', 5);
     for (int b = 1; b <= 10; ++b)
-        Sure(rows, "Cem", DAY0 + 14 * DAY, 5, 'x', b);
-    const std::vector<ChildRecord> children = GroupByChild(rows);
+        Sure(rows, "Cem", sunday3, 5, 'x', b);
+    const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
     const CWeeklyProgress weekly(children);
     ASSERT_EQ(2u, weekly.Weeks().size()) << "week 2 nobody played";
 

@@ -38,9 +38,15 @@ class ReportPage : public ReportFixture
 TEST_F(ReportPage, GridCellsCarryFactAndState)
 {
     std::vector<RecordedOutcome> rows;
-    for (int i = 0; i < 3; ++i)
-        rows.push_back(Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f)); // mastered
+    // Mastered two days ago, due since yesterday.
+    for (long long daysAgo : {3, 3, 2})
+        rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 6, 'x', 6, OUTCOME_ANSWERED, 3.0f));
+    // Mastered yesterday and today.
+    for (long long daysAgo : {1, 0, 0})
+        rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f));
     rows.push_back(Row("Anna", DAY0, 8, 'x', 7, OUTCOME_ANSWERED, 18.0f));    // learning, its twin
+    rows.push_back(Row("Anna", DAY0, 9, 'x', 9, OUTCOME_ANSWERED, 12.0f));    // learning: quick once today
+    rows.back().task.ownSeconds = 3.5f;
     rows.push_back(Row("Anna", DAY0, 56, ':', 7, OUTCOME_HORSE));             // practice
     rows.push_back(Row("Anna", DAY0, 56, ':', 8, OUTCOME_ANSWERED, 6.0f));    // learning
     rows.push_back(Row("Anna", DAY0, 10, 'x', 10, OUTCOME_FELL));             // practice
@@ -53,7 +59,8 @@ TEST_F(ReportPage, GridCellsCarryFactAndState)
         const char* fact;
         const char* state;
     } const cells[] = {
-        {"7x8", "mastered"}, {"8x7", "learning"}, {"56:7", "practice"}, {"56:8", "learning"},
+        {"7x8", "mastered"}, {"6x6", "due"}, {"8x7", "learning"}, {"9x9", "learning"}, {"56:7", "practice"},
+        {"56:8", "learning"},
         {"10x10", "practice"}, {"100:10", "learning"}, {"1x1", "unseen"}, {"8x8", "unseen"},
         {"1:1", "unseen"}, {"90:9", "unseen"},
     };
@@ -71,6 +78,14 @@ TEST_F(ReportPage, GridCellsCarryFactAndState)
         << section.substr(0, 3000);
     EXPECT_NE(std::string::npos, section.find("title=\"56 : 7 = 8: üben – 1-mal gekommen, 0-mal gelöst, "
                                               "zuletzt bis zum Pferd gefallen\"><b>56:7</b><i>!</i>"));
+    EXPECT_NE(std::string::npos, section.find("title=\"6 x 6 = 36: wiederholen – 3-mal gekommen, 3-mal gelöst, "
+                                              "zuletzt gelöst nach 3 s, seit 1 Tag zum Wiederholen fällig\">"
+                                              "<b>6·6</b><i>↻</i>"));
+    // The child's own time where the game measured it.
+    EXPECT_NE(std::string::npos, section.find("title=\"9 x 9 = 81: wird gelernt – 1-mal gekommen, 1-mal gelöst, "
+                                              "zuletzt gelöst in 3,5 s\">"));
+    // The count of each state over the grids.
+    EXPECT_NE(std::string::npos, section.find("<span class=\"due\">↻ 1 wiederholen</span>"));
 }
 
 TEST_F(ReportPage, ChildrenInOrderEachWithOnlyTheirOwnFacts)
@@ -86,7 +101,7 @@ TEST_F(ReportPage, ChildrenInOrderEachWithOnlyTheirOwnFacts)
     EXPECT_EQ("learning", CellState(ben, "3x3"));
     // The overview row of each child leads to its section.
     EXPECT_NE(std::string::npos, html.find("<tr><td><a href=\"#kind-2\">ben</a></td><td>1</td><td>1</td><td>1</td>"
-                                           "<td>100 %</td><td>0</td><td>1</td><td>0</td><td>15.12.2026</td></tr>"))
+                                           "<td>100 %</td><td>0</td><td>0</td><td>1</td><td>0</td><td>15.12.2026</td></tr>"))
         << html.substr(html.find("<table class=\"overview\">"), 1200);
     EXPECT_NE(std::string::npos, html.find("id=\"kind-2\" data-name=\"ben\""));
 }
@@ -102,7 +117,7 @@ TEST_F(ReportPage, NextToPracticeListsTheTenWeakestWeakestFirst)
     for (int i = 0; i < 3; ++i)
     {
         rows.push_back(Row("Anna", DAY0, 9, 'x', 9, OUTCOME_FELL));
-        rows.push_back(Row("Anna", DAY0, 5, 'x', 5, OUTCOME_ANSWERED, 3.0f));
+        rows.push_back(Row("Anna", DAY0 - (i == 0 ? 86400 : 0), 5, 'x', 5, OUTCOME_ANSWERED, 3.0f));
     }
     rows.push_back(Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 20.0f));
     const std::string section = Section(Page(rows), "Anna");
@@ -201,8 +216,12 @@ TEST_F(ReportPage, LoadsNothingFromOutsideAndPrintsOnA4)
 TEST_F(ReportPage, LegendStatesTheRulesOfTheStates)
 {
     const std::string html = Page({Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 1.0f)});
-    for (const char* rule : {"Die letzten 3 Male gelöst, jedes Mal in höchstens 10 Sekunden",
-                             "Zuletzt gelöst, aber noch nicht 3-mal hintereinander schnell",
+    for (const char* rule : {"<b>Schnell</b> heißt: Das Kind hat die Antwort in höchstens 4 Sekunden eingetippt",
+                             "höchstens 10 Sekunden nach dem Erscheinen des Apfels",
+                             "Die letzten 3 Male schnell gelöst, an mindestens zwei verschiedenen Tagen",
+                             "War sicher, kam aber zu lange nicht mehr",
+                             "nach 1, 3, 7, 14 und 30 Tagen wiederkommen",
+                             "Zuletzt gelöst, aber noch nicht 3-mal hintereinander schnell, oder erst an einem Tag",
                              "Beim letzten Mal verpasst, oder von den letzten 10 Malen öfter verpasst als gelöst",
                              "Kam noch auf keinem Apfel"})
         EXPECT_NE(std::string::npos, html.find(rule)) << "the legend lacks: " << rule;
@@ -222,7 +241,7 @@ TEST_F(ReportPage, ChildrenLeftOutAreSaid)
         {1, "<b>1 weiteres Kind ist nicht gezeigt.</b>"},
         {499700, "<b>499.700 weitere Kinder sind nicht gezeigt.</b>"},
     };
-    const std::vector<ChildRecord> children = GroupByChild({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f)});
+    const std::vector<ChildRecord> children = GroupByChild({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f)}, DAY0);
     for (const Case& c : cases)
     {
         const std::string page = CReportPage(static_cast<std::time_t>(DAY0), "scores.db").Build(children, c.leftOut);
@@ -298,6 +317,16 @@ TEST_F(ReportPage, TooltipShowsTenthsNearTheTenSecondLimit)
         const std::string section = Section(Page({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, c.seconds)}), "Anna");
         EXPECT_NE(std::string::npos, section.find(c.shown)) << c.seconds << " s should show as " << c.shown;
     }
+    // The child's own time, near its limit of 4 seconds.
+    const Case own[] = {{2.4f, "in 2 s\""}, {3.2f, "in 3,2 s\""}, {4.0f, "in 4,0 s\""}, {4.6f, "in 4,6 s\""},
+                        {6.0f, "in 6 s\""}};
+    for (const Case& c : own)
+    {
+        RecordedOutcome row = Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, c.seconds + 10.0f);
+        row.task.ownSeconds = c.seconds;
+        const std::string section = Section(Page({row}), "Anna");
+        EXPECT_NE(std::string::npos, section.find(c.shown)) << c.seconds << " s should show as " << c.shown;
+    }
 }
 
 // "Als Nächstes üben" points to the practice mode whenever it lists facts.
@@ -308,8 +337,21 @@ TEST_F(ReportPage, NextToPracticePointsToThePracticeMode)
     EXPECT_EQ(1u, Count(weak, hint));
     std::vector<RecordedOutcome> rows;
     for (int i = 0; i < 3; ++i)
-        rows.push_back(Row("Anna", DAY0, 7, 'x', 8, OUTCOME_ANSWERED, 3.0f));
+        rows.push_back(Row("Anna", DAY0 - (i == 0 ? 86400 : 0), 7, 'x', 8, OUTCOME_ANSWERED, 3.0f));
     EXPECT_EQ(0u, Count(Section(Page(rows), "Anna"), hint)) << "nothing to practise, no hint";
+
+    // Facts due again are listed after those being learnt, with their mark.
+    for (long long daysAgo : {5, 5, 4})
+        rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 6, 'x', 6, OUTCOME_ANSWERED, 3.0f));
+    rows.push_back(Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 20.0f));
+    const std::string section = Section(Page(rows), "Anna");
+    EXPECT_EQ(1u, Count(section, hint));
+    const std::size_t learning = section.find("<li data-fact=\"2x2\" data-state=\"learning\">");
+    const std::size_t due = section.find("<li data-fact=\"6x6\" data-state=\"due\">");
+    ASSERT_NE(std::string::npos, learning) << section;
+    ASSERT_NE(std::string::npos, due) << section;
+    EXPECT_LT(learning, due);
+    EXPECT_NE(std::string::npos, section.find("<span class=\"swatch due\">↻ wiederholen</span>", due));
 }
 
 } // namespace

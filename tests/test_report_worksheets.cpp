@@ -64,27 +64,32 @@ class ReportWorksheets : public ReportFixture
 {
 };
 
-TEST_F(ReportWorksheets, FactsToPractiseFirstThenLearntThenAFewSure)
+TEST_F(ReportWorksheets, FactsToPractiseAndDueFirstThenLearntThenAFewSure)
 {
     struct Case
     {
         const char* what;
         int practise;  // facts 3 x 1, 3 x 2, ... missed
         int learning;  // facts 4 x 1, ... answered slowly
-        int sure;      // facts 6 x 1, ... answered quickly three times
+        int sure;      // facts 10 x 1, ... answered quickly three times over two days
+        int due;       // facts 5 x 1, ... sure three weeks ago, not met since
         int expectPractise;
+        int expectDue;
         int expectLearning;
         int expectSure;
     };
     const Case cases[] = {
         // Fewer than fit: all of them, three sure ones, the rest new facts.
-        {"a few of each", 4, 2, 10, 4, 2, 3},
+        {"a few of each", 4, 2, 10, 0, 4, 0, 2, 3},
         // More to practise than fit: 17 of them and three sure ones.
-        {"much to practise", 10 + 10 + 5, 5, 6, 17, 0, 3},
+        {"much to practise", 10 + 10 + 5, 5, 6, 0, 17, 0, 0, 3},
         // Nothing sure yet: the sheet is all practice and learning.
-        {"nothing sure", 10, 10, 0, 10, 10, 0},
+        {"nothing sure", 10, 10, 0, 0, 10, 0, 10, 0},
         // Much sure: a few of them, then new facts.
-        {"much sure", 0, 0, 30, 0, 0, 3},
+        {"much sure", 0, 0, 30, 0, 0, 0, 0, 3},
+        // Due facts count as ones to practise: all of them before the facts
+        // being learnt.
+        {"due before learning", 4, 20, 0, 3, 4, 3, 13, 0},
     };
     for (const Case& c : cases)
     {
@@ -105,30 +110,37 @@ TEST_F(ReportWorksheets, FactsToPractiseFirstThenLearntThenAFewSure)
         for (int i = 0; i < c.sure; ++i)
             for (int k = 0; k < 3; ++k)
             {
-                rows.push_back(Row("Anna", DAY0 + i, 10 - i / 10, 'x', 1 + i % 10, OUTCOME_ANSWERED, 3.0f));
+                rows.push_back(Row("Anna", DAY0 + i - (k < 2 ? 86400 : 0), 10 - i / 10, 'x', 1 + i % 10,
+                                   OUTCOME_ANSWERED, 3.0f));
                 sure.insert(CReportPage::FactKeyText('x', 10 - i / 10, 1 + i % 10));
             }
+        for (int i = 0; i < c.due; ++i)
+            for (long long daysAgo : {21, 21, 20})
+                rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 5, 'x', 1 + i, OUTCOME_ANSWERED, 3.0f));
         // Keep the sets apart where the rows of one overlap another's.
         for (const std::string& key : practise)
         {
             learning.erase(key);
             sure.erase(key);
         }
-        const std::vector<ChildRecord> children = GroupByChild(rows);
+        const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
         ASSERT_EQ(1u, children.size()) << c.what;
         const std::vector<CWorksheets::Task> tasks = CWorksheets::ChooseTasks(&children[0], "Anna");
         ExpectSheet(tasks, c.what);
         int gotPractise = 0;
+        int gotDue = 0;
         int gotLearning = 0;
         int gotSure = 0;
         for (const CWorksheets::Task& task : tasks)
         {
             const FactState state = children[0].StateOf(task.op, task.lhs, task.rhs);
-            gotPractise += NeedsPractice(state) ? 1 : 0;
+            gotPractise += state == FACT_PRACTICE ? 1 : 0;
+            gotDue += state == FACT_DUE ? 1 : 0;
             gotLearning += state == FACT_LEARNING ? 1 : 0;
             gotSure += state == FACT_MASTERED ? 1 : 0;
         }
         EXPECT_EQ(c.expectPractise, gotPractise) << c.what << ": facts to practise";
+        EXPECT_EQ(c.expectDue, gotDue) << c.what << ": facts due";
         EXPECT_EQ(c.expectLearning, gotLearning) << c.what << ": facts being learnt";
         EXPECT_EQ(c.expectSure, gotSure) << c.what << ": sure facts";
         EXPECT_EQ(0, Divisions(tasks)) << c.what << ": only multiplication was played";
@@ -140,7 +152,7 @@ TEST_F(ReportWorksheets, NewFactsComeFromTheEasyTablesFirst)
     // One fact to practise: the other 19 are new, from the tables of 1, 2,
     // 5 and 10 (16 facts; harder number first, then the easier one), then
     // the first three of 3.
-    const std::vector<ChildRecord> children = GroupByChild({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_HORSE)});
+    const std::vector<ChildRecord> children = GroupByChild({Row("Anna", DAY0, 7, 'x', 8, OUTCOME_HORSE)}, DAY0);
     const std::set<std::string> keys = Keys(CWorksheets::ChooseTasks(&children[0], "Anna"));
     EXPECT_EQ(1u, keys.count("7x8"));
     for (int a : {1, 2, 5, 10})
@@ -169,7 +181,7 @@ TEST_F(ReportWorksheets, MultiplicationAndDivisionAsTheChildPlayed)
             rows.push_back(Row("Anna", DAY0, 2, 'x', 1 + i % 10, OUTCOME_HORSE));
         for (int i = 0; i < c.divideApples; ++i)
             rows.push_back(Row("Anna", DAY0, 3 * (1 + i % 10), ':', 3, OUTCOME_HORSE));
-        const std::vector<ChildRecord> children = GroupByChild(rows);
+        const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
         const std::vector<CWorksheets::Task> tasks = CWorksheets::ChooseTasks(&children[0], "Anna");
         ExpectSheet(tasks, "mix");
         EXPECT_EQ(c.divisions, Divisions(tasks))
@@ -189,7 +201,7 @@ TEST_F(ReportWorksheets, ChildWithoutRecordGetsTheEasyTables)
 {
     // No record, and a record of only the bigger numbers (range 20).
     const std::vector<ChildRecord> beyond =
-        GroupByChild({Row("Ben", DAY0, 13, 'x', 17, OUTCOME_HORSE, -1.0f, 20)});
+        GroupByChild({Row("Ben", DAY0, 13, 'x', 17, OUTCOME_HORSE, -1.0f, 20)}, DAY0);
     for (const ChildRecord* child : {static_cast<const ChildRecord*>(nullptr), &beyond[0]})
     {
         const std::vector<CWorksheets::Task> tasks = CWorksheets::ChooseTasks(child, "Ben");

@@ -3,9 +3,10 @@
 # A short run of the frame benchmark, so the figures show in the test log.
 # Timings are only printed, never judged (a shared CI machine is too noisy
 # for that); the stage fails when a steady frame allocates on the heap, when
-# the seeded simulation finds practice mode needing more than half the
-# apples of the normal random mode (a count, not a timing), or when a
-# benchmark cannot run at all.
+# the seeded simulation of children playing the real game misses its goals
+# (counts, not timings: practice mode needing more than half the normal
+# game's days, "sicher" facts not truly known, a share struck outside the
+# band), or when a benchmark cannot run at all.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build-tests}"
@@ -40,14 +41,15 @@ if ! timeout -s KILL 300 "$report_bench" --quick; then
     exit 1
 fi
 
-# Practice mode against the normal random mode with a simulated child; it
-# fails when practice mode needs more than half the apples.
+# Practice mode against the normal game, simulated children playing the real
+# game headless; it fails beyond the goals (README, "Does practice mode teach
+# faster?").
 practice_bench="$build/ombrelux_practice_bench"
 if [ ! -x "$practice_bench" ]; then
     echo "50-bench: $practice_bench is missing (build first)" >&2
     exit 1
 fi
-if ! timeout -s KILL 300 "$practice_bench" --quick; then
-    echo "50-bench: practice mode does not teach twice as fast in the simulation, or its benchmark could not run" >&2
+if ! env -u DISPLAY -u WAYLAND_DISPLAY timeout -s KILL 600 "$practice_bench" --quick; then
+    echo "50-bench: practice mode misses a goal of the simulation, or its benchmark could not run" >&2
     exit 1
 fi

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -90,7 +91,7 @@ TEST_F(ClassReport, ShowsTheWholeClassAndThisMachinesUnsentGamesOnce)
         std::size_t childrenLeftOut = 0;
         std::string error;
         std::string classError;
-        ASSERT_EQ(CReportCommand::STATUS_OK, CReportCommand::ReadChildren(first->path, "", c.useClass, children,
+        ASSERT_EQ(CReportCommand::STATUS_OK, CReportCommand::ReadChildren(first->path, "", c.useClass, std::time(nullptr), children,
                                                                           childrenLeftOut, error, classError))
             << error;
         EXPECT_EQ("", classError);
@@ -133,7 +134,7 @@ TEST_F(ClassReport, MachineWithoutAFileReadsTheClassAlone)
         std::size_t childrenLeftOut = 0;
         std::string error;
         std::string classError;
-        EXPECT_EQ(c.status, CReportCommand::ReadChildren(dir + "/nobody-played/scores.db", "", c.useClass, children,
+        EXPECT_EQ(c.status, CReportCommand::ReadChildren(dir + "/nobody-played/scores.db", "", c.useClass, std::time(nullptr), children,
                                                          childrenLeftOut, error, classError));
         bool hasFiona = false;
         for (const ChildRecord& child : children)

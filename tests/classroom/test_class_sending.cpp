@@ -14,12 +14,16 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <thread>
 
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
 #include "TestSupport.h"
 #include "classroom/GameKey.h"
+#include "classroom/server/ReadClassRecord.h"
+#include "scores/CClassCache.h"
 
 using namespace classroom;
 
@@ -68,13 +72,15 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
     ASSERT_EQ(SQLITE_OK,
               sqlite3_exec(second.db, ("update games set practice = 1 where id = " + std::to_string(bensPractice)).c_str(),
                            nullptr, nullptr, nullptr));
-    // A file that also keeps the child's own answer time and answers that
-    // struck more than one apple.
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(first.db,
-                                      "alter table outcomes add column ownSeconds REAL;"
-                                      "alter table outcomes add column sharedAnswer INTEGER NOT NULL DEFAULT 0;"
-                                      "update outcomes set ownSeconds = 2.5, sharedAnswer = 1 where id = 1;",
+    // The first file keeps the child's own answer time and answers that
+    // struck more than one apple; the second is older and has neither column.
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(first.db, "update outcomes set ownSeconds = 2.5, sharedAnswer = 1 where id = 1;",
                                       nullptr, nullptr, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(second.db,
+                                      "alter table outcomes drop column ownSeconds;"
+                                      "alter table outcomes drop column sharedAnswer;",
+                                      nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(second.db);
 
     CClassService firstService(ServiceSettings(first.path, "ombrelux"), nullptr);
     CClassService secondService(ServiceSettings(second.path, "ombrelux-b"), nullptr);
@@ -114,8 +120,11 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
     }
     EXPECT_EQ("2.5|true", AdminValue("select o.own_seconds || '|' || o.shared_answer from outcomes o join games g"
                                   " on g.id = o.game where g.name = '" + anna + "' and o.lhs = 7 and o.rhs = 8"));
-    EXPECT_EQ("1", AdminValue("select count(*) from outcomes o join games g on g.id = o.game where g.name = '" +
-                              anna + "' and (o.own_seconds is not null or o.shared_answer)"));
+    for (const auto& child : {std::make_pair(anna, "1"), std::make_pair(ben, "0")})
+        EXPECT_EQ(child.second, AdminValue("select count(*) from outcomes o join games g on g.id = o.game where"
+                                           " g.name = '" + child.first +
+                                           "' and (o.own_seconds is not null or o.shared_answer)"))
+            << child.first;
     // A game played in practice mode stays one on the server.
     EXPECT_EQ("1", AdminValue("select count(*) from games where practice and name = '" + ben + "'"));
     // The server's key of a game is the one the service makes.
@@ -123,10 +132,39 @@ TEST(ClassSending, TwoMachinesEachGameArrivesOnceWithItsSender)
               AdminValue("select schluessel from games where name = '" + anna + "' and started = " +
                          std::to_string(DAY)));
 
-    // The next round finds nothing to send, and the server nothing new.
+    // The next round finds nothing to send, and the server nothing new;
+    // it answers a request for Anna's history.
+    CClassCache cache(first.db);
+    ASSERT_TRUE(cache.Ask(anna, 1, static_cast<long long>(std::time(nullptr)))) << cache.error;
     ASSERT_TRUE(firstService.Round());
     EXPECT_EQ(0, firstService.counts.gamesSent);
     EXPECT_EQ(3, GamesOf(anna));
+
+    // The own time and the shared mark come back from the server: in the
+    // history the game reads for practice mode, and in the teacher's report.
+    bool answered = false;
+    bool ok = false;
+    std::vector<RecordedOutcome> history;
+    ASSERT_TRUE(cache.ReadAnswer(anna, 1, answered, ok) && answered && ok) << "the service did not answer";
+    ASSERT_TRUE(cache.ReadHistory(anna, 100, history)) << cache.error;
+    std::vector<RecordedOutcome> report;
+    std::map<std::string, std::vector<int>> best;
+    std::size_t leftOut = 0;
+    std::string error;
+    ASSERT_TRUE(ReadClassRecord(nullptr, anna, 5, report, best, leftOut, error)) << error;
+    for (const auto& read : {std::make_pair("class history", &history), std::make_pair("teacher's report", &report)})
+    {
+        ASSERT_EQ(5u, read.second->size()) << read.first;
+        int marked = 0;
+        for (const RecordedOutcome& row : *read.second)
+        {
+            const bool first = row.task.lhs == 7 && row.task.op == 'x' && row.task.rhs == 8;
+            EXPECT_EQ(first ? 2.5f : -1.0f, row.task.ownSeconds)
+                << read.first << ": " << row.task.lhs << row.task.op << row.task.rhs;
+            marked += row.task.sharedAnswer ? 1 : 0;
+        }
+        EXPECT_EQ(1, marked) << read.first << ": the one shared answer";
+    }
     // The class's best three went into the file for the game (Anna's two
     // scores at least, whatever other tests put above them).
     EXPECT_LT(0, first.Count("select bestUpdated from classService"));

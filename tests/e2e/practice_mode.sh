@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Practice mode in a real window, started with the arguments of the menu
 # entry "Ombrelux Üben": the "Übungsmodus" mark shows in the sky of the start
-# page and during play, a game starts, and Escape ends the program with
-# status 0. The screenshots are kept in the artifacts folder.
+# page and during play, a game starts, a missed apple's task stands solved
+# above the horses, and Escape ends the program with status 0. The
+# screenshots are kept in the artifacts folder.
 #
 # Usage: practice_mode.sh RUN_DIR GAME DATA_DIR [ART_DIR]
 RUN_DIR="$1"
@@ -41,14 +42,39 @@ wait_for_screen start 30
 expect_mark "start page"
 [ -n "$ART_DIR" ] && mkdir -p "$ART_DIR" && cp "$LAST_SHOT" "$ART_DIR/start.png"
 
+# The share of the plate's colour (that of the mark) in the band above the
+# horses where a missed task stands solved.
+plate_share() {
+    "$IM_CONVERT" "$LAST_SHOT" -crop "$(crop_of 0 310 800 62)" +repage -fuzz 6% -fill black \
+        -opaque '#2d2058' -fill white +opaque black -negate -format '%[fx:mean]' info:
+}
+
 type_text "Uli"
 keys F5
 wait_for_screen playing 20
+shot playing-start
+before="$(plate_share)"
 # A few apples have come by now.
 sleep 12
 shot playing
 expect_mark "playing screen"
 [ -n "$ART_DIR" ] && cp "$LAST_SHOT" "$ART_DIR/playing.png"
+
+# Nobody answers: the first apple reaches a horse or falls out, and its task
+# stands solved above the horses for two seconds.
+solved=""
+for _ in $(seq 60); do
+    shot solved
+    share="$(plate_share)"
+    if awk -v a="$share" -v b="$before" 'BEGIN { exit !(a > b + 0.02) }'; then
+        solved="$LAST_SHOT"
+        break
+    fi
+    sleep 0.5
+done
+[ -n "$solved" ] || fail "expected a solved task above the horses after a miss, got none (plate share $share, before $before)"
+say "solved task shown (plate share $before -> $share)"
+[ -n "$ART_DIR" ] && cp "$solved" "$ART_DIR/solved.png"
 
 keys Escape
 wait_for_exit 20

@@ -36,16 +36,29 @@ mkdir -p "$artifacts"
 db="$work/scores.db"
 "$sample" "$db" 3 1500 || { echo "FAIL: the sample record could not be written" >&2; exit 1; }
 # Zora, the last section, with facts whose states are known: 7 x 8 answered
-# quickly three times, 8 x 7 answered slowly, 56 : 7 reached a horse, 9 x 9
-# fell out, 3 x 3 missed twice and answered once; everything else unseen.
+# quickly three times over yesterday and today, 6 x 6 quickly three times
+# over two days a week ago (due again), 8 x 7 answered slowly, 56 : 7
+# reached a horse, 9 x 9 fell out, 3 x 3 missed twice and answered once;
+# everything else unseen.
 now="$(date +%s)"
 sqlite3 "$db" <<SQL || { echo "FAIL: could not add the known facts" >&2; exit 1; }
 insert into games(name, started, ended, score, wrongAnswers, ending)
-  values('Zora', $((now - 3600)), $((now - 3300)), 1200, 1, 'gameover');
+  values('Zora', $((now - 8 * 86400)), $((now - 8 * 86400 + 300)), 900, 0, 'gameover');
+insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds, ownSeconds) values
+  ((select max(id) from games), 6, 'x', 6, 36, 10, 'answered', 6.0, 2.0),
+  ((select max(id) from games), 6, 'x', 6, 36, 10, 'answered', 5.0, 1.5);
+insert into games(name, started, ended, score, wrongAnswers, ending)
+  values('Zora', $((now - 7 * 86400)), $((now - 7 * 86400 + 300)), 900, 0, 'gameover');
+insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds, ownSeconds) values
+  (last_insert_rowid(), 6, 'x', 6, 36, 10, 'answered', 7.0, 2.5);
+insert into games(name, started, ended, score, wrongAnswers, ending)
+  values('Zora', $((now - 86400 - 60)), $((now - 86400 + 240)), 700, 0, 'gameover');
 insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds) values
   (last_insert_rowid(), 7, 'x', 8, 56, 10, 'answered', 4.0);
-insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)
-  select game, 7, 'x', 8, 56, 10, 'answered', 5.5 from outcomes where id = last_insert_rowid();
+insert into games(name, started, ended, score, wrongAnswers, ending)
+  values('Zora', $((now - 60)), $((now + 240)), 1200, 1, 'gameover');
+insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds) values
+  (last_insert_rowid(), 7, 'x', 8, 56, 10, 'answered', 4.0);
 insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)
   select game, 7, 'x', 8, 56, 10, 'answered', 3.0 from outcomes where id = last_insert_rowid();
 insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)
@@ -60,7 +73,7 @@ insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)
   select game, 3, 'x', 3, 9, 10, 'fell', null from outcomes where id = last_insert_rowid();
 insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds)
   select game, 3, 'x', 3, 9, 10, 'answered', 6.0 from outcomes where id = last_insert_rowid();
-insert into scores(name, score) values('Zora', 1200);
+insert into scores(name, score) values('Zora', 900), ('Zora', 700), ('Zora', 1200);
 SQL
 
 page="$work/lernstand.html"
@@ -71,7 +84,8 @@ cp "$page" "$artifacts/lernstand.html"
 dump_page "$page" || { cat "$work/browser.log" >&2; echo "FAIL: chromium gave no DOM" >&2; exit 1; }
 
 section_of Zora
-expect_eq "7x8 (three quick answers)" mastered "$(state_of 7x8)"
+expect_eq "7x8 (three quick answers on two days)" mastered "$(state_of 7x8)"
+expect_eq "6x6 (mastered a week ago)" due "$(state_of 6x6)"
 expect_eq "8x7 (one slow answer)" learning "$(state_of 8x7)"
 expect_eq "56:7 (reached a horse)" practice "$(state_of 56:7)"
 expect_eq "9x9 (fell out)" practice "$(state_of 9x9)"
