@@ -264,7 +264,7 @@ int main(int argc, char** argv)
         // What the class part counts (the page's build below does it again).
         Measure(classPart, [&] {
             const CClassOverview overview(children);
-            const CWeeklyProgress weekly(children);
+            const CWeeklyProgress weekly(children, static_cast<long long>(std::time(nullptr)));
             if (overview.Children() != children.size() || weekly.Weeks().empty())
                 Fail("no class to count");
         });

@@ -1093,7 +1093,7 @@ std::string CReportPage::Build(const std::vector<ChildRecord>& children, std::si
     // how much memory it takes.
     std::string out;
     out.reserve(64 * 1024);
-    const CWeeklyProgress weekly(children);
+    const CWeeklyProgress weekly(children, static_cast<long long>(generated));
     Head(out, children, childrenLeftOut);
     if (children.size() > 1)
     {

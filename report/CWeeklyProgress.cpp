@@ -39,7 +39,7 @@ void CWeeklyProgress::WeekStart(long long weekEnd, int& year, int& month, int& d
 }
 
 std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
-                                                         const std::vector<long long>& weekEnds)
+                                                         const std::vector<long long>& weekEnds, long long now)
 {
     std::vector<FactState> states;
     states.reserve(weekEnds.size());
@@ -47,6 +47,7 @@ std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
     // a child come in the order of their games' starts. Each week is judged
     // in its last second, on its Sunday, as the rules stood then: a fact due
     // by then is due, one kept on the Sunday is due only in the next week.
+    // The week still running stands as it is now: its Sunday has not come.
     std::vector<TaskOutcome> upTo;
     std::vector<long long> upToStarted;
     upTo.reserve(fact.history.size());
@@ -59,12 +60,12 @@ std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
             upTo.push_back(fact.history[next]);
             upToStarted.push_back(fact.started[next++]);
         }
-        states.push_back(ComputeFactState(upTo, upToStarted, end - 1));
+        states.push_back(ComputeFactState(upTo, upToStarted, std::min(end - 1, now)));
     }
     return states;
 }
 
-CWeeklyProgress::CWeeklyProgress(const std::vector<ChildRecord>& children)
+CWeeklyProgress::CWeeklyProgress(const std::vector<ChildRecord>& children, long long now)
 {
     // Every week somebody played in, from the days with play.
     std::vector<std::vector<long long>> childWeeks(children.size());
@@ -110,7 +111,7 @@ CWeeklyProgress::CWeeklyProgress(const std::vector<ChildRecord>& children)
             const FactRecord& fact = entry.second;
             if (!fact.InTables())
                 continue;
-            const std::vector<FactState> states = StatesAtWeekEnds(fact, ends);
+            const std::vector<FactState> states = StatesAtWeekEnds(fact, ends, now);
             const int operation = fact.op == ':' ? DIVIDE : MULTIPLY;
             for (std::size_t w = 0; w < states.size(); ++w)
                 if (states[w] == FACT_MASTERED)

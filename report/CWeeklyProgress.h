@@ -10,7 +10,8 @@
 // each week, judged by the report's own rule on the record up to that
 // week's end, and the class's median and spread of the same. A week runs
 // from Monday 0:00 to the next Monday 0:00, local time; the weeks shown are
-// those in which somebody played.
+// those in which somebody played. The week still running is judged as it
+// stands when the page is made, as the grids are, not on its coming Sunday.
 class CWeeklyProgress
 {
 public:
@@ -34,7 +35,8 @@ public:
         double maximum = 0.0;
     };
 
-    explicit CWeeklyProgress(const std::vector<ChildRecord>& children);
+    // now: the moment the page is made (Unix seconds).
+    CWeeklyProgress(const std::vector<ChildRecord>& children, long long now);
 
     // The weeks in which somebody played, oldest first, each as the moment
     // it ends (the next Monday 0:00, Unix seconds).
@@ -48,9 +50,10 @@ public:
 
     // The state of fact as it stood at the end of each week of weekEnds
     // (ascending): the report's rule on every apple of a game started
-    // before that moment, judged in the week's last second. The one place
-    // the weekly states are judged.
-    static std::vector<FactState> StatesAtWeekEnds(const FactRecord& fact, const std::vector<long long>& weekEnds);
+    // before that moment, judged in the week's last second, or at now if
+    // that comes first. The one place the weekly states are judged.
+    static std::vector<FactState> StatesAtWeekEnds(const FactRecord& fact, const std::vector<long long>& weekEnds,
+                                                   long long now);
 
     // The end of the local week of when: the next Monday 0:00 after it.
     static long long WeekEnd(long long when);

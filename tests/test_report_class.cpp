@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ReportFixture.h"
+#include "learning/FactState.h"
 #include "report/CClassOverview.h"
 #include "report/CReportPage.h"
 #include "report/CWeeklyProgress.h"
@@ -238,11 +239,45 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
                                          week1End + 14 * DAY, week1End + 21 * DAY, week1End + 28 * DAY};
     const FactState expected[] = {FACT_UNSEEN,   FACT_MASTERED, FACT_DUE,
                                   FACT_PRACTICE, FACT_MASTERED, FACT_DUE};
-    const std::vector<FactState> states = CWeeklyProgress::StatesAtWeekEnds(fact, ends);
+    const long long later = week1End + 60 * DAY;
+    const std::vector<FactState> states = CWeeklyProgress::StatesAtWeekEnds(fact, ends, later);
     ASSERT_EQ(ends.size(), states.size());
     for (std::size_t i = 0; i < states.size(); ++i)
         EXPECT_EQ(expected[i], states[i]) << "at the end of week " << i << ": expected " << FactStateKey(expected[i])
                                           << ", got " << FactStateKey(states[i]);
+
+    // The week still running is judged as it stands when the page is made,
+    // as the grids are: a fact made sure on Monday and Tuesday of week 2 is
+    // sure on Tuesday evening; on the Sunday to come its first review will
+    // be due, but that Sunday has not come.
+    FactRecord fresh;
+    for (long long started : {week1End + 9 * 3600, week1End + 10 * 3600, week1End + DAY + 9 * 3600})
+    {
+        TaskOutcome outcome;
+        outcome.kind = OUTCOME_ANSWERED;
+        outcome.seconds = 3.0f;
+        fresh.history.push_back(outcome);
+        fresh.started.push_back(started);
+    }
+    const long long tuesdayEvening = week1End + DAY + 19 * 3600;
+    const struct
+    {
+        const char* when;
+        long long now;
+        FactState expected;
+    } runningCases[] = {
+        {"Tuesday evening, the week running", tuesdayEvening, FACT_MASTERED},
+        {"after the week's end", week1End + 8 * DAY, FACT_DUE},
+    };
+    for (const auto& c : runningCases)
+    {
+        const std::vector<FactState> running =
+            CWeeklyProgress::StatesAtWeekEnds(fresh, {week1End + 7 * DAY}, c.now);
+        ASSERT_EQ(1u, running.size());
+        EXPECT_EQ(c.expected, running[0]) << c.when << ": expected " << FactStateKey(c.expected) << ", got "
+                                          << FactStateKey(running[0]);
+    }
+    EXPECT_EQ(FACT_MASTERED, ComputeFactState(fresh.history, fresh.started, tuesdayEvening)) << "the grids that evening";
 }
 
 TEST_F(ReportClass, WeekEndsInLocalTimeAcrossSummerTime)
@@ -285,8 +320,10 @@ TEST_F(ReportClass, WeeklyChartsOfTheChildAndTheClassesMedianAndSpread)
     Sure(rows, "Ben", sunday3, 10, ':', 5);
     for (int b = 1; b <= 10; ++b)
         Sure(rows, "Cem", sunday3, 5, 'x', b);
-    const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
-    const CWeeklyProgress weekly(children);
+    // The page is made a week after the last play.
+    const long long made = sunday3 + 7 * DAY;
+    const std::vector<ChildRecord> children = GroupByChild(rows, made);
+    const CWeeklyProgress weekly(children, made);
     ASSERT_EQ(2u, weekly.Weeks().size()) << "week 2 nobody played";
 
     struct
@@ -321,7 +358,7 @@ TEST_F(ReportClass, WeeklyChartsOfTheChildAndTheClassesMedianAndSpread)
 
     // On the page: Anna's chart has her two weeks, Ben's only his one; the
     // class chart has both weeks with the median.
-    const std::string html = Page(rows);
+    const std::string html = CReportPage(static_cast<std::time_t>(made), "/tmp/scores.db").Build(children);
     const std::string anna = test::Section(html, "Anna");
     EXPECT_EQ(4u, Count(anna, "\" data-week=\"")) << "two weeks, two operations";
     EXPECT_NE(std::string::npos, anna.find("data-op=\"x\" data-week=\"14.12.2026\" data-mastered=\"2\""));
