@@ -7,7 +7,7 @@
 #include "learning/CPracticeRandom.h"
 
 // The memory of a simulated child for the 100 facts a x b of the tables 1 to
-// 10, in one of four learner models (the README's "Does practice mode teach
+// 10, in one of four learner models (doc/benchmarks.md, "Does practice mode teach
 // faster?" describes them with their numbers). The child learns from an
 // apple only when it answers it or is shown its answer:
 //   Retrieved  it recalled the fact (and answered it right);

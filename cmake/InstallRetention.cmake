@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the daily retention run beside the class service (see
-# "Datenschutz" in the README), with the tool it runs:
+# doc/verwalten.md), with the tool it runs:
 #
 #   <unitdir>/ombrelux-aufbewahrung.timer    once a day (enabled by the package)
 #   <unitdir>/ombrelux-aufbewahrung.service  "ombrelux-verwalten aufbewahrung --local"

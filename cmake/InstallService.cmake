@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installing the class service beside the game (see "Im Klassenzimmer" in
-# the README):
+# doc/klassenserver.md):
 #
 #   <sbindir>/ombrelux-klassendienst   the program (OMBRELUX_INSTALL_SBINDIR,
 #                                      default sbin)

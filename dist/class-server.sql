@@ -20,8 +20,8 @@
 -- Neither may touch a table: each may only EXECUTE the SECURITY DEFINER
 -- functions below, which run with a fixed search_path and check every row
 -- as the game's reader checks the score file. The login roles are made per
--- class (or per machine) with ombrelux_zugang(); the README has the
--- commands. Limits (see "Bounds" below) are documented in the README.
+-- class (or per machine) with ombrelux_zugang(); doc/klassenserver.md has the
+-- commands. Limits (see "Bounds" below) are documented in doc/klassenserver.md.
 
 \set ON_ERROR_STOP on
 set client_min_messages = warning;
@@ -259,7 +259,7 @@ create index if not exists scores_by_name on scores (name, score desc);
 create index if not exists outcomes_by_game on outcomes (game, position);
 
 -- ------------------------------------------------------------------ bounds
--- Documented in the README; a change here is a change there.
+-- Documented in doc/klassenserver.md; a change here is a change there.
 create or replace function ombrelux_grenze(p_was text)
 returns bigint
 language sql immutable

@@ -6,7 +6,7 @@
 #include "learning/CPracticeRound.h"
 #include "learning/PracticeTask.h"
 
-// The practice mode's choice of the next task (the README's "Üben" section
+// The practice mode's choice of the next task (doc/ueben.md
 // gives the reasons for every number). The pool is every fact of the
 // operation with both numbers (factors, or divisor and result) from 1 to
 // range, judged on the book's day. No fact whose result is on an apple still

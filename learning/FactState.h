@@ -26,7 +26,7 @@ constexpr int FACT_STATE_COUNT = 5;
 // retrieves a product answers within two or three seconds, the usual limit
 // of fluency for a spoken or written answer; a child still counting up the
 // table needs longer. Typing the second digit and Space takes a young
-// typist about one more second. The README gives the research.
+// typist about one more second. doc/lernstand.md gives the research.
 constexpr float OWN_QUICK_SECONDS = 4.0f;
 // Games from before the game measured the child's own time: an answer counts
 // as quick within this many seconds of play from the apple's appearance. An

@@ -3,7 +3,7 @@
 # server's functions and the teacher's report against a real PostgreSQL
 # server that the tests start themselves. The fixture classroom.cluster_start
 # makes a cluster in a temporary folder, run by an unprivileged user, with
-# class-server.sql run twice and the README's logins, and writes the service
+# class-server.sql run twice and the logins of doc/klassenserver.md, and writes the service
 # file the tests point PGSERVICEFILE at; classroom.cluster_stop stops it and
 # deletes it. Without PostgreSQL installed the tests say SKIPPED.
 set(OMBRELUX_CLASSROOM_LINK ${CMAKE_CURRENT_BINARY_DIR}/classroom-cluster)

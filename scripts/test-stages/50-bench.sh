@@ -42,7 +42,7 @@ if ! timeout -s KILL 300 "$report_bench" --quick; then
 fi
 
 # Practice mode against the normal game, simulated children playing the real
-# game headless; it fails beyond the goals (README, "Does practice mode teach
+# game headless; it fails beyond the goals (doc/benchmarks.md, "Does practice mode teach
 # faster?").
 practice_bench="$build/ombrelux_practice_bench"
 if [ ! -x "$practice_bench" ]; then

@@ -4,7 +4,7 @@
 # run by an unprivileged user (nobody when started as root): initdb, a
 # socket in that folder, a free TCP port on 127.0.0.1, class-server.sql run
 # twice in the class database ombrelux and once in a second class database
-# klasse_zwei, and the login roles the README's commands make:
+# klasse_zwei, and the login roles doc/klassenserver.md's commands make:
 #   rechner_a, rechner_b  one machine's class service each (ombrelux_dienst)
 #   klasse_test           a login shared by a whole room (ombrelux_dienst,
 #                         30 connections)
@@ -47,7 +47,7 @@ start_server() {
     as_owner "$PGBIN/pg_ctl" -D "$STATE/data" -l "$STATE/server.log" -w -t 60 -o "-p $PORT" start >/dev/null
 }
 
-# The class database's logins, as the README's commands make them. The
+# The class database's logins, as doc/klassenserver.md's commands make them. The
 # tests' games are played on fixed days: the class keeps them for the
 # longest retention period, so that they stay young enough for years (the
 # retention test sets its own period and puts this one back).

@@ -23,7 +23,7 @@ report="$1"
 sample="$2"
 artifacts="$3"
 # The least difference in lightness (L*, 0 black to 100 white) between the
-# shades of two states, as the README and the page's style sheet state it.
+# shades of two states, as doc/lernstand.md and the page's style sheet state it.
 MARGIN=10
 
 # shellcheck source=checks.sh
