@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "classroom/ClassMessage.h"
 #include "classroom/server/CClassService.h"
+#include "classroom/server/CReceivedGames.h"
+#include "classroom/server/CServiceState.h"
 #include "classroom/server/ReadClassRecord.h"
 #include "report/CReportCommand.h"
-#include "scores/CClassCache.h"
-#include "scores/CDBConnection.h"
 #include "report/CClassOverview.h"
 #include "report/CReportPage.h"
 #include "report/CWeeklyProgress.h"
@@ -104,9 +106,10 @@ std::string OwnFolder()
     std::exit(1);
 }
 
-// Splits the school year of db into one score file per child below folder,
-// written by the game's own score database: a games record and a score row
-// per game. Returns the files.
+// Splits the school year of db into one machine per child below folder:
+// each child's games handed to that machine's class service as the game
+// hands them over its socket (the child's account, the game with each
+// struck apple's points). Returns the services' state folders.
 std::vector<std::string> SplitByChild(const std::string& db, const std::string& folder)
 {
     CLearningRecordReader reader;
@@ -114,15 +117,19 @@ std::vector<std::string> SplitByChild(const std::string& db, const std::string& 
     if (reader.Open(db) != CLearningRecordReader::READ_OK ||
         reader.ReadOutcomes(rows) != CLearningRecordReader::READ_OK)
         Fail(reader.error);
-    std::vector<std::string> files;
+    std::vector<std::string> folders;
     std::size_t at = 0;
     while (at < rows.size())
     {
         const std::string name = rows[at].name;
-        const std::string file = folder + "/machine" + std::to_string(files.size() + 1) + ".db";
-        CDBConnection* connection = CDBConnection::GetInstance();
-        if (!connection->Open(file.c_str()))
-            Fail("cannot make " + file);
+        std::string account;
+        for (char c : name)
+            account += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string machine = folder + "/machine" + std::to_string(folders.size() + 1) + ".dienst";
+        mkdir(machine.c_str(), 0700);
+        CReceivedGames received;
+        if (!received.Open(machine))
+            Fail("cannot make " + machine + ": " + received.error);
         while (at < rows.size() && rows[at].name == name)
         {
             GameRecord game;
@@ -133,40 +140,44 @@ std::vector<std::string> SplitByChild(const std::string& db, const std::string& 
             const long long id = rows[at].game;
             for (; at < rows.size() && rows[at].game == id; ++at)
             {
-                game.outcomes.push_back(rows[at].task);
-                if (rows[at].task.kind == OUTCOME_ANSWERED)
+                TaskOutcome task = rows[at].task;
+                if (task.kind == OUTCOME_ANSWERED)
+                {
+                    task.points = 300;
                     game.score += 300;
+                    if (task.ownSeconds >= 0.0f && task.ownSeconds < classmessage::MIN_OWN_SECONDS)
+                        task.ownSeconds = -1.0f;
+                }
+                game.outcomes.push_back(task);
             }
-            if (!connection->InsertScore(name, game.score) || !connection->StoreRecord(game))
-                Fail("cannot write " + file);
+            if (received.Store(account, name, classmessage::GameRequest(game), game, false, game.ended) !=
+                CReceivedGames::STORE_NEW)
+                Fail("cannot keep a game in " + machine + ": " + received.error);
         }
-        CDBConnection::DestroyInstance();
-        files.push_back(file);
+        folders.push_back(machine);
     }
-    return files;
+    return folders;
 }
 
-// The class service of one machine: its own state folder below folder.
-CClassService::Settings ServiceOf(const std::string& file, const std::string& folder, const std::string& conninfo)
+// The class service of one machine, with its own state folder.
+CClassService::Settings ServiceOf(const std::string& folder, const std::string& conninfo)
 {
     CClassService::Settings settings;
     settings.conninfo = conninfo;
-    settings.database = file;
     settings.stateFolder = folder;
-    mkdir(folder.c_str(), 0700);
     return settings;
 }
 
-// Sends every file's backlog with the class service, one machine after the
-// other; the games sent.
-long long SendAll(const std::vector<std::string>& files, const std::string& conninfo)
+// Sends every machine's backlog with its class service, one machine after
+// the other; the games sent.
+long long SendAll(const std::vector<std::string>& folders, const std::string& conninfo)
 {
     long long games = 0;
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (const std::string& folder : folders)
     {
-        CClassService service(ServiceOf(files[i], files[i] + ".dienst", conninfo), nullptr);
+        CClassService service(ServiceOf(folder, conninfo), nullptr);
         if (!service.Start() || !service.Round())
-            Fail("the class service failed for " + files[i] + ": " + service.error);
+            Fail("the class service failed for " + folder + ": " + service.error);
         games += service.counts.gamesSent;
     }
     return games;
@@ -327,15 +338,13 @@ int main(int argc, char** argv)
         Measure(send, [&] { games = SendAll(files, conninfo); });
 
         // A machine whose games are all on the server: a round that brings
-        // the class's best three into its file (as every minute), and a
-        // round that answers one history request (and nothing else).
-        CClassService::Settings settings = ServiceOf(files.front(), files.front() + ".dienst", conninfo);
+        // the class's best three (as every minute), and one child's history
+        // as the service asks the server for it.
+        CClassService::Settings settings = ServiceOf(files.front(), conninfo);
         settings.refreshMs = 0;
         CClassService service(settings, nullptr);
-        settings.refreshMs = 3600 * 1000;
-        CClassService asked(settings, nullptr);
-        if (!service.Start() || !asked.Start() || !asked.Round())
-            Fail(service.error + asked.error);
+        if (!service.Start())
+            Fail(service.error);
         std::size_t historyRows = 0;
         std::string busiest;
         std::size_t busiestRows = 0;
@@ -361,29 +370,37 @@ int main(int argc, char** argv)
                 if (!service.Round() || !service.counts.bestWritten)
                     Fail("the class's best three did not come: " + service.error);
             });
-            // The busiest child's history, asked for in the file as practice
-            // mode asks, answered by the service in one round.
-            CDBConnection* connection = CDBConnection::GetInstance();
-            if (!connection->Open(files.front().c_str()))
-                Fail("cannot open " + files.front());
-            CClassCache cache(connection->db);
-            if (!cache.Ask(busiest, run + 1, std::time(nullptr)))
-                Fail(cache.error);
+            // The busiest child's history (its account), as the service
+            // asks for it when practice mode wants it.
+            std::string account;
+            for (char c : busiest)
+                account += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            ServerHistory rows;
             Measure(history, [&] {
-                if (!asked.Round() || asked.counts.histories != 1)
-                    Fail("the history did not come: " + asked.error);
+                CClassServer server(conninfo, "ombrelux_report_bench", 5000);
+                MachineIdentity me;
+                CServiceState state;
+                std::string status;
+                std::string classId;
+                if (!state.Open(files.front()) || !state.Identity(me) || !server.Connect(5000) ||
+                    !server.Register(me, status, classId, 5000) || !server.ReadHistory(me, account, rows, 5000))
+                    Fail("the history did not come: " + server.error + state.error);
             });
-            std::vector<RecordedOutcome> rows;
-            if (!cache.ReadHistory(busiest, CClassCache::MAX_HISTORY_ROWS, rows))
-                Fail(cache.error);
-            historyRows = rows.size();
-            CDBConnection::DestroyInstance();
+            historyRows = rows.rows.size();
         }
-        // The class from the server with the teacher's login, plus the
-        // first file's games the server does not have, as the report reads it.
+        // The class from the server with the teacher's login, plus this
+        // machine's file (the teacher's machine, where nobody played), as the
+        // report reads it.
+        const std::string teacherFile = folder + "/lehrer.db";
+        {
+            CSampleRecord none;
+            none.children = 0;
+            if (!none.Write(teacherFile, error))
+                Fail(error);
+        }
         const auto readClass = [&] {
             CLearningRecordReader reader;
-            if (reader.Open(files.front()) != CLearningRecordReader::READ_OK)
+            if (reader.Open(teacherFile) != CLearningRecordReader::READ_OK)
                 Fail(reader.error);
             std::vector<RecordedOutcome> rows;
             std::map<std::string, std::vector<int>> bestScores;
@@ -402,7 +419,7 @@ int main(int argc, char** argv)
             Measure(classPage, [&] {
                 const std::vector<ChildRecord> children = readClass();
                 classChildren = children.size();
-                const std::string html = CReportPage(std::time(nullptr), files.front()).Build(children);
+                const std::string html = CReportPage(std::time(nullptr), teacherFile).Build(children);
                 if (!CReportCommand::WritePage(page, html, error))
                     Fail(error);
             });
@@ -414,12 +431,11 @@ int main(int argc, char** argv)
                     Fail(error);
             });
         }
-        std::printf("\nClass server (%s, teacher %s): %zu score files, %lld games sent\n", classService.c_str(),
+        std::printf("\nClass server (%s, teacher %s): %zu machines, %lld games sent\n", classService.c_str(),
                     teacherService.c_str(), files.size(), games);
         std::printf("%-34s %9s %9s\n", "step", "cpu ms", "wall ms");
-        std::printf("%-34s %9.1f %9.1f\n", "split into 30 machines' files", Median(split.cpuMs), Median(split.wallMs));
-        std::printf("%-34s %9.1f %9.1f\n", "send all 30 files (class service)", Median(send.cpuMs),
-                    Median(send.wallMs));
+        std::printf("%-34s %9.1f %9.1f\n", "hand to 30 machines' services", Median(split.cpuMs), Median(split.wallMs));
+        std::printf("%-34s %9.1f %9.1f\n", "send all 30 (class service)", Median(send.cpuMs), Median(send.wallMs));
         std::printf("%-34s %9.1f %9.1f  (median of %d)\n", "round with the best three", Median(best.cpuMs),
                     Median(best.wallMs), runs);
         std::printf("%-34s %9.1f %9.1f  (%s, %zu outcomes, median of %d)\n", "one child's history", Median(history.cpuMs),
@@ -428,12 +444,10 @@ int main(int argc, char** argv)
                     Median(classPage.cpuMs), Median(classPage.wallMs), classChildren, runs);
         std::printf("%-34s %9.1f %9.1f  (median of %d)\n", "worksheets from the server", Median(classSheets.cpuMs),
                     Median(classSheets.wallMs), runs);
-        for (const std::string& file : files)
-        {
-            std::remove(file.c_str());
-            if (std::system(("rm -rf '" + file + ".dienst'").c_str()) != 0)
-                std::fprintf(stderr, "could not remove %s.dienst\n", file.c_str());
-        }
+        for (const std::string& machine : files)
+            if (std::system(("rm -rf '" + machine + "'").c_str()) != 0)
+                std::fprintf(stderr, "could not remove %s\n", machine.c_str());
+        std::remove(teacherFile.c_str());
     }
 
     std::remove(page.c_str());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classroom/CClassRecord.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,10 +13,11 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include "classroom/CPlayerOutbox.h"
+#include "classroom/ClassMessage.h"
 #include "learning/CFactBook.h"
-#include "scores/CClassCache.h"
-#include "scores/CStatementDeadline.h"
-#include "scores/OpenUntrustedDatabase.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,7 +35,8 @@ struct CClassRecord::Shared
     std::condition_variable wake;
     std::condition_variable finishedSignal;
     std::atomic<bool> stop{false};
-    std::string path;
+    std::string socket;
+    std::string outbox;
     Timing timing;
 
     // frame to worker
@@ -41,6 +44,7 @@ struct CClassRecord::Shared
     std::string historyName;
     long long historyRequest = 0;
     bool soon = false;
+    std::vector<GameRecord> games;
     CFactBook* spare = nullptr;
 
     // worker to frame
@@ -54,20 +58,23 @@ struct CClassRecord::Shared
     bool finished = false;
 };
 
-// The worker: reads the class's best three now and then, asks for a
+// The worker: keeps each finished game in the outbox and hands the outbox
+// to the service, asks for the class's best three now and then, asks for a
 // history and waits for the service's answer, builds the fact book.
 static void Work(std::shared_ptr<CClassRecord::Shared> shared);
 
-CClassRecord::CClassRecord(std::string path) : CClassRecord(std::move(path), Timing())
+CClassRecord::CClassRecord(std::string socket, std::string outbox)
+    : CClassRecord(std::move(socket), Timing(), std::move(outbox))
 {
 }
 
-CClassRecord::CClassRecord(std::string path, Timing timing)
+CClassRecord::CClassRecord(std::string socket, Timing timing, std::string outbox)
     : shared(std::make_shared<Shared>()), started(false), haveBest(false), bestChanged(false),
       historyState(HISTORY_NONE), historyAsked(false), historyRequest(0), gamesStored(false), readyBook(nullptr),
       returnedBook(nullptr)
 {
-    shared->path = std::move(path);
+    shared->socket = std::move(socket);
+    shared->outbox = outbox.empty() ? CPlayerOutbox::DefaultFolder() : std::move(outbox);
     shared->timing = timing;
 }
 
@@ -78,10 +85,24 @@ CClassRecord::~CClassRecord()
     delete returnedBook;
 }
 
-bool CClassRecord::ServiceConfigured(sqlite3* db)
+bool CClassRecord::ServiceConfigured(const std::string& socket, const std::string& outbox)
 {
-    bool present = false;
-    return db != nullptr && CClassCache::Present(db, present) && present;
+    struct stat info;
+    if (lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+        return true;
+    CPlayerOutbox games(outbox);
+    return games.Any();
+}
+
+// Games the worker has not taken are kept in the outbox here, so that
+// quitting loses none.
+static void KeepGames(const std::string& outbox, std::vector<GameRecord>& games)
+{
+    CPlayerOutbox box(outbox);
+    for (const GameRecord& game : games)
+        if (!box.Keep(classmessage::GameRequest(game)))
+            std::fprintf(stderr, "Spiel nicht für den Klassendienst aufbewahrt: %s\n", box.error.c_str());
+    games.clear();
 }
 
 void CClassRecord::Start()
@@ -106,7 +127,10 @@ void CClassRecord::Start()
 void CClassRecord::Stop()
 {
     if (!started)
+    {
+        KeepGames(shared->outbox, games);
         return;
+    }
     started = false;
     shared->stop = true;
     shared->wake.notify_all();
@@ -115,11 +139,25 @@ void CClassRecord::Stop()
     // worker owns nothing but the shared state, which lives until the
     // worker lets go of it.
     std::unique_lock<std::mutex> lock(shared->mutex);
+    for (GameRecord& game : games)
+        shared->games.push_back(std::move(game));
+    games.clear();
+    std::vector<GameRecord> left;
+    left.swap(shared->games);
+    lock.unlock();
+    KeepGames(shared->outbox, left);
+    lock.lock();
     shared->finishedSignal.wait_for(lock, std::chrono::milliseconds(500), [this] { return shared->finished; });
 }
 
 void CClassRecord::GamesStored()
 {
+    gamesStored = true;
+}
+
+void CClassRecord::SendGame(const GameRecord& game)
+{
+    games.push_back(game);
     gamesStored = true;
 }
 
@@ -220,6 +258,9 @@ void CClassRecord::Poll()
         historyAsked = false;
         wake = true;
     }
+    for (GameRecord& game : games)
+        shared->games.push_back(std::move(game));
+    games.clear();
     if (gamesStored)
     {
         shared->soon = true;
@@ -236,65 +277,52 @@ void CClassRecord::Poll()
         shared->wake.notify_all();
 }
 
-// The worker's connection to scores.db, opened again whenever it failed.
-class WorkerFile
+// Hands the outbox to the service, oldest first: what the service has, or
+// refuses for good, leaves it; the rest waits. False when the service
+// could not be reached.
+static bool HandOver(const std::string& socket, CPlayerOutbox& box, int exchangeMs,
+                     const std::atomic<bool>& stop)
 {
-public:
-    explicit WorkerFile(const std::string& filePath, int milliseconds) : path(filePath), ms(milliseconds)
+    // A bounded number at a time; the rest comes at the next pass.
+    std::vector<std::string> files;
+    if (!box.Waiting(50, files))
+        return false;
+    for (const std::string& file : files)
     {
+        if (stop)
+            return true;
+        std::string message;
+        if (!box.Read(file, message))
+            continue;
+        std::string answer;
+        std::string why;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(exchangeMs);
+        if (!classmessage::Exchange(socket, message, answer, deadline, why))
+            return false;
+        const classmessage::GameAnswer said = classmessage::ReadGameAnswer(answer, why);
+        if (said == classmessage::ANSWER_LATER)
+            return true;
+        if (said == classmessage::ANSWER_REFUSED)
+            std::fprintf(stderr, "Der Klassendienst nimmt ein Spiel nicht an: %s\n", why.c_str());
+        box.Remove(file);
     }
-    ~WorkerFile()
-    {
-        if (db != nullptr)
-            sqlite3_close(db);
-    }
-    sqlite3* Get()
-    {
-        if (db == nullptr)
-        {
-            // Never made here: without the file there is nothing to read. A
-            // player outside the group games reads the class's best three
-            // all the same, and cannot ask for a history.
-            for (int flags : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY})
-            {
-                if (OpenUntrustedDatabase(path.c_str(), flags, &db) == SQLITE_OK)
-                    break;
-                sqlite3_close(db);
-                db = nullptr;
-            }
-            if (db == nullptr)
-                return nullptr;
-            sqlite3_busy_timeout(db, ms);
-        }
-        return db;
-    }
-    void Drop()
-    {
-        sqlite3_close(db);
-        db = nullptr;
-    }
-
-private:
-    std::string path;
-    int ms;
-    sqlite3* db = nullptr;
-};
+    return true;
+}
 
 static void Work(std::shared_ptr<CClassRecord::Shared> shared)
 {
     const CClassRecord::Timing timing = shared->timing;
-    WorkerFile file(shared->path, timing.fileMs);
+    CPlayerOutbox box(shared->outbox);
     Clock::time_point nextBest = Clock::now();
     Clock::time_point soonUntil = Clock::now();
+    // Games of earlier runs are offered at once.
+    Clock::time_point nextHandOver = Clock::now();
     bool haveBest = false;
     std::vector<HighscoreRow> lastBest;
 
-    // The request being answered: asked in the file, waited for.
     bool asking = false;
-    bool askedInFile = false;
     std::string name;
     long long request = 0;
-    Clock::time_point askedAt;
 
     std::unique_lock<std::mutex> lock(shared->mutex);
     while (!shared->stop)
@@ -303,10 +331,8 @@ static void Work(std::shared_ptr<CClassRecord::Shared> shared)
         {
             shared->wantHistory = false;
             asking = true;
-            askedInFile = false;
             name = shared->historyName;
             request = shared->historyRequest;
-            askedAt = Clock::now();
         }
         if (shared->soon)
         {
@@ -314,27 +340,36 @@ static void Work(std::shared_ptr<CClassRecord::Shared> shared)
             soonUntil = Clock::now() + std::chrono::seconds(20);
             nextBest = Clock::now() + std::chrono::milliseconds(500);
         }
+        std::vector<GameRecord> games;
+        games.swap(shared->games);
         CFactBook* spare = shared->spare;
         shared->spare = nullptr;
         lock.unlock();
 
-        const long long now = static_cast<long long>(std::time(nullptr));
-        sqlite3* db = file.Get();
-        CClassCache cache(db);
+        // Each game into the outbox first, then the outbox to the service.
+        if (!games.empty())
+        {
+            KeepGames(shared->outbox, games);
+            nextHandOver = Clock::now();
+        }
+        if (Clock::now() >= nextHandOver)
+            nextHandOver = Clock::now() + std::chrono::milliseconds(
+                                              HandOver(shared->socket, box, timing.exchangeMs, shared->stop)
+                                                  ? (box.Any() ? 0 : timing.retryMs)
+                                                  : timing.retryMs);
 
         bool bestRead = false;
         bool bestValid = false;
         std::vector<HighscoreRow> best;
-        if (Clock::now() >= nextBest)
+        if (!shared->stop && Clock::now() >= nextBest)
         {
-            if (db != nullptr)
-            {
-                CStatementDeadline deadline(db, timing.fileMs);
-                bestRead = cache.ReadBest(now, timing.maxAgeSeconds, best, bestValid);
-            }
-            if (!bestRead)
-                file.Drop();
-            // A file that cannot be read counts as no class three.
+            std::string answer;
+            std::string why;
+            const auto deadline = Clock::now() + std::chrono::milliseconds(timing.exchangeMs);
+            // A service that cannot be asked counts as no class three.
+            if (!classmessage::Exchange(shared->socket, classmessage::BestRequest(), answer, deadline, why) ||
+                !classmessage::ReadBestAnswer(answer, bestValid, best))
+                bestValid = false;
             bestRead = true;
             const int every = Clock::now() < soonUntil ? 1000 : timing.pollMs;
             nextBest = Clock::now() + std::chrono::milliseconds(every);
@@ -342,35 +377,30 @@ static void Work(std::shared_ptr<CClassRecord::Shared> shared)
 
         bool answered = false;
         CFactBook* built = nullptr;
-        if (asking && db != nullptr)
+        if (asking && !shared->stop)
         {
-            CStatementDeadline deadline(db, timing.fileMs);
-            if (!askedInFile)
-                askedInFile = cache.Ask(name, request, now);
-            bool done = false;
-            bool ok = false;
-            if (askedInFile && cache.ReadAnswer(name, request, done, ok) && done)
+            answered = true;
+            std::string answer;
+            std::string why;
+            std::vector<RecordedOutcome> rows;
+            bool known = false;
+            const auto deadline = Clock::now() + std::chrono::milliseconds(timing.answerMs);
+            if (classmessage::Exchange(shared->socket, classmessage::HistoryRequest(name), answer, deadline, why) &&
+                classmessage::ReadHistoryAnswer(answer, known, rows) && known)
             {
-                answered = true;
-                std::vector<RecordedOutcome> rows;
-                if (ok && cache.ReadHistory(name, CClassCache::MAX_HISTORY_ROWS, rows))
+                try
                 {
-                    try
-                    {
-                        built = spare != nullptr ? spare : new CFactBook();
-                        spare = nullptr;
-                        built->Clear();
-                        built->AddHistory(rows);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        built = nullptr;
-                    }
+                    built = spare != nullptr ? spare : new CFactBook();
+                    spare = nullptr;
+                    built->Clear();
+                    built->AddHistory(rows);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    built = nullptr;
                 }
             }
         }
-        if (asking && !answered && Clock::now() - askedAt > std::chrono::milliseconds(timing.answerMs))
-            answered = true;
 
         lock.lock();
         if (bestRead && (bestValid != haveBest || (bestValid && !SameRows(best, lastBest))))
@@ -400,9 +430,10 @@ static void Work(std::shared_ptr<CClassRecord::Shared> shared)
         }
         if (shared->stop)
             break;
-        // While an answer is awaited the file is looked at often.
-        const Clock::time_point until = asking ? Clock::now() + std::chrono::milliseconds(200) : nextBest;
-        shared->wake.wait_until(lock, until, [&] { return shared->stop.load() || shared->wantHistory || shared->soon; });
+        const Clock::time_point until = std::min(nextBest, nextHandOver);
+        shared->wake.wait_until(lock, until, [&] {
+            return shared->stop.load() || shared->wantHistory || shared->soon || !shared->games.empty();
+        });
     }
     shared->finished = true;
     shared->finishedSignal.notify_all();

@@ -1,36 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "scores/GameRecord.h"
 #include "scores/HighscoreRow.h"
 
 class CFactBook;
 
-// The class record as the game sees it on a school machine: the class's
-// best three and a child's class history, which the class service
-// (ombrelux-klassendienst) keeps in scores.db. The game never talks to the
-// class server and holds no credential; it sends nothing either (the
-// service takes its games out of the file).
+// The class record as the game sees it on a school machine: it hands each
+// finished game to the class service (ombrelux-klassendienst) over the
+// service's Unix socket, and asks it for the class's best three and for a
+// child's class history. The game never talks to the class server and
+// holds no credential; the service knows the player by the account the
+// socket names, never by anything the game says.
 //
-// A worker thread with a connection of its own does all the reading, the
-// asking and the building of the child's fact book; Poll, called once per
-// frame, only hands results over, never waiting on a lock, the file or the
-// service. Only made when the file holds the service's tables
-// (ServiceConfigured); without them the game is what it is at home.
+// A worker thread does all the talking, with a deadline on every wait, and
+// builds the child's fact book; Poll, called once per frame, only hands
+// results over, never waiting on a lock, a file or the service. Each game
+// is first written to the player's own outbox (CPlayerOutbox) and leaves
+// it only once the service has it, so nothing is lost while the service is
+// down or the machine is switched off. Only made where the service's
+// socket is there or the outbox holds games (ServiceConfigured); without
+// them the game is what it is at home, with no thread and no socket.
 class CClassRecord
 {
 public:
     struct Timing
     {
-        int pollMs = 2000;                // the class's best three read again
-        int answerMs = 15000;             // the service's answer to a history request waited for
-        int fileMs = 1000;                // each read or write of the file, waits included
-        long long maxAgeSeconds = 900;    // best three older than this count as unknown
+        int pollMs = 2000;      // the class's best three asked again
+        int answerMs = 15000;   // the service's answer to a history request waited for
+        int exchangeMs = 2000;  // each other exchange with the service, connecting included
+        int retryMs = 60000;    // games in the outbox offered again while the service is away
     };
 
     enum HistoryState
@@ -41,9 +44,10 @@ public:
         HISTORY_FAILED = 3   // no answer: the class server or the service could not be asked
     };
 
-    // path is scores.db.
-    explicit CClassRecord(std::string path);
-    CClassRecord(std::string path, Timing timing);
+    // socket: the service's socket; outbox: the player's outbox folder
+    // (empty: CPlayerOutbox's default).
+    explicit CClassRecord(std::string socket, std::string outbox = "");
+    CClassRecord(std::string socket, Timing timing, std::string outbox = "");
     ~CClassRecord();
     CClassRecord(const CClassRecord&) = delete;
     CClassRecord& operator=(const CClassRecord&) = delete;
@@ -57,6 +61,8 @@ public:
     void Poll();
     // A game was stored: the class's best three may change soon.
     void GamesStored();
+    // Hands a finished game to the service (through the outbox).
+    void SendGame(const GameRecord& game);
 
     // The class's best three as the highscore panel shows them; false while
     // the service has not read them lately (this machine's own count then).
@@ -71,8 +77,9 @@ public:
     // and book goes back to the worker. False (book unchanged) otherwise.
     bool TakeHistoryBook(CFactBook*& book);
 
-    // Whether db holds the class service's tables.
-    static bool ServiceConfigured(sqlite3* db);
+    // Whether the service's socket is there, or games of this player wait
+    // in the outbox.
+    static bool ServiceConfigured(const std::string& socket, const std::string& outbox = "");
 
     // What the frame and the worker share; public only for the worker.
     struct Shared;
@@ -88,6 +95,7 @@ private:
     std::string historyName;
     long long historyRequest;
     bool gamesStored;
+    std::vector<GameRecord> games;
     CFactBook* readyBook;
     CFactBook* returnedBook;
 };

@@ -26,6 +26,24 @@
 \set ON_ERROR_STOP on
 set client_min_messages = warning;
 
+-- A machine's session left idle inside a transaction, or a statement of one
+-- that runs far longer than any call of the class service, would hold the
+-- locks this script takes for ever: such sessions are ended first (the
+-- class services connect again by themselves).
+do $$
+begin
+    perform pg_catalog.pg_terminate_backend(a.pid)
+    from pg_catalog.pg_stat_activity a
+    where a.datname = current_database() and a.pid <> pg_catalog.pg_backend_pid()
+      and exists (select from pg_catalog.pg_auth_members m
+                  join pg_catalog.pg_roles g on g.oid = m.roleid and g.rolname = 'ombrelux_dienst'
+                  where m.member = a.usesysid)
+      and (a.state like 'idle in transaction%'
+           or (a.state = 'active' and a.query_start < pg_catalog.now() - interval '20 seconds'));
+end
+$$;
+set lock_timeout = '30s';
+
 -- ------------------------------------------------------------------ roles
 do $$
 begin
@@ -79,6 +97,26 @@ create table if not exists tagesmenge (
     primary key (rechner, tag)
 );
 
+-- What each child (its account, or its name in a room with one shared
+-- account) sent per day, for the daily caps of one child: whoever fills
+-- them fills only their own.
+create table if not exists kontomenge (
+    name text not null,
+    tag date not null,
+    spiele integer not null default 0,
+    aufgaben integer not null default 0,
+    primary key (name, tag)
+);
+
+-- The children a login brought first per day: a leaked login cannot
+-- flood the class with new names.
+create table if not exists neue_namen (
+    anmeldung name not null,
+    tag date not null,
+    anzahl integer not null default 0,
+    primary key (anmeldung, tag)
+);
+
 -- One row per deleted name ('' for the whole class), renumbered by each
 -- deletion, so a machine asks for everything after the last number it
 -- applied.
@@ -98,6 +136,13 @@ create table if not exists einstellungen (
     check (name <> 'aufbewahrung_monate' or (wert ~ '^[0-9]{1,3}$' and wert::integer between 1 and 120))
 );
 insert into einstellungen (name, wert) values ('aufbewahrung_monate', '18') on conflict do nothing;
+-- gemeinsames_konto: 'ja' where a room shares one account for every child
+-- (typed names are then the children), 'nein' where each child logs in
+-- with an account of its own (the account is the child).
+alter table einstellungen drop constraint if exists einstellungen_check1;
+alter table einstellungen add constraint einstellungen_check1
+    check (name <> 'gemeinsames_konto' or wert in ('ja', 'nein'));
+insert into einstellungen (name, wert) values ('gemeinsames_konto', 'nein') on conflict do nothing;
 
 create table if not exists games (
     id bigserial primary key,
@@ -115,6 +160,11 @@ alter table games add column if not exists practice boolean not null default fal
 alter table games add column if not exists schluessel text;
 alter table games add column if not exists aufgaben integer;
 alter table games add column if not exists anmeldung name;
+-- Where each child has an account of its own, name is the account's login
+-- name; getippt is the name the child typed, vollname the account's full
+-- name (both for the teacher's page).
+alter table games add column if not exists getippt text;
+alter table games add column if not exists vollname text;
 alter table games alter column local_game drop not null;
 alter table games drop constraint if exists games_machine_local_game_key;
 
@@ -133,6 +183,8 @@ create table if not exists outcomes (
 );
 alter table outcomes add column if not exists own_seconds real;
 alter table outcomes add column if not exists shared_answer boolean not null default false;
+-- The points a struck apple earned (null in games of the versions before).
+alter table outcomes add column if not exists punkte integer;
 -- Deleting a game takes its outcomes with it (older tables had no cascade).
 alter table outcomes drop constraint if exists outcomes_game_fkey;
 alter table outcomes add constraint outcomes_game_fkey foreign key (game) references games (id) on delete cascade;
@@ -150,6 +202,8 @@ alter table scores add column if not exists anmeldung name;
 -- When the game the row came with ended (null when the machine's file had
 -- no game for it): a score row is kept as long as its game.
 alter table scores add column if not exists spiel_ende bigint;
+-- The typed name the best three shows (null: the name itself).
+alter table scores add column if not exists getippt text;
 alter table scores alter column local_score drop not null;
 alter table scores drop constraint if exists scores_machine_local_score_key;
 
@@ -280,6 +334,51 @@ as $$
         when 'zukunft' then 600                  -- seconds a machine's clock may run ahead
         when 'auskunft' then 20000               -- rows of an access copy handed out at once
         when 'aufbewahrung' then 2000            -- expired games deleted at once
+        when 'spiele_pro_kind_tag' then 300      -- games of one child (account) per day
+        when 'aufgaben_pro_kind_tag' then 12000  -- apples of one child per day (over 3 hours at top speed)
+        when 'neue_kinder_pro_tag' then 40       -- children one login brings first per day
+        when 'kinder_pro_quelle' then 60         -- children of one login on the class page
+        when 'rechner_pro_anmeldung_tag' then 2  -- machines one login registers per day, beyond its connections
+        -- The game's own pace and points (game/CGame.h, learning/CPracticePace.h,
+        -- classroom/ClassMessage.h): a test ties each to them.
+        when 'erstes_intervall_ms' then 3500     -- the spawn interval a game starts with
+        when 'intervall_schritt_ms' then 500     -- its step down
+        when 'rampe_s' then 90                   -- seconds of play between two steps
+        when 'kuerzestes_intervall_ms' then 500  -- the shortest interval, in both modes
+        when 'punkte_min' then 100               -- points of a struck apple: from
+        when 'punkte_max' then 500               -- to
+        when 'punkte_schritt' then 100           -- in steps of
+        when 'eigene_zeit_ms' then 200           -- the shortest own answer time of a child
+    end
+$$;
+
+-- The most apples a game of p_sekunden (its end's calendar second minus its
+-- start's) can have had: the first at once, then one per spawn interval,
+-- which starts at 'erstes_intervall_ms' and falls by a step every 'rampe_s'
+-- seconds down to 'kuerzestes_intervall_ms'; in practice mode the pace can
+-- be the shortest from the start. Time under the help overlay only makes
+-- a game longer than its play.
+create or replace function ombrelux_aepfel_hoechstens(p_sekunden bigint, p_practice boolean)
+returns bigint
+language sql immutable
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select case
+        when p_sekunden is null or p_sekunden < 0 then 0
+        when p_practice then 1 + ceil((p_sekunden + 1) * 1000.0 / ombrelux_grenze('kuerzestes_intervall_ms'))::bigint
+        else 1 + (select coalesce(sum(ceil(least(ombrelux_grenze('rampe_s'),
+                                                  greatest(0, p_sekunden + 1 - ombrelux_grenze('rampe_s') * k))
+                                            * 1000.0 / greatest(ombrelux_grenze('erstes_intervall_ms')
+                                                                - ombrelux_grenze('intervall_schritt_ms') * k,
+                                                                ombrelux_grenze('kuerzestes_intervall_ms')))), 0)
+                  from generate_series(0, (ombrelux_grenze('erstes_intervall_ms')
+                                           - ombrelux_grenze('kuerzestes_intervall_ms'))
+                                          / ombrelux_grenze('intervall_schritt_ms') - 1) as k)::bigint
+             + ceil(greatest(0, p_sekunden + 1
+                                - ombrelux_grenze('rampe_s') * ((ombrelux_grenze('erstes_intervall_ms')
+                                                                - ombrelux_grenze('kuerzestes_intervall_ms'))
+                                                               / ombrelux_grenze('intervall_schritt_ms')))
+                       * 1000.0 / ombrelux_grenze('kuerzestes_intervall_ms'))::bigint
     end
 $$;
 
@@ -333,14 +432,18 @@ returns boolean
 language sql immutable
 set search_path = pg_catalog, pg_temp
 as $$
-    select p_name is not null and p_name ~ '^[A-Za-z0-9 ]{1,14}$'
+    select p_name is not null and (p_name ~ '^[A-Za-z0-9 ]{1,14}$' or p_name ~ '^[A-Za-z_][A-Za-z0-9_.-]{0,31}$')
 $$;
 
 -- Why a game cannot be one the game wrote; null when it can.
+drop function if exists ombrelux_spiel_fehler(text, bigint, bigint, integer, integer, text, boolean, integer[],
+                                              text[], integer[], integer[], integer[], text[], integer[], integer[],
+                                              boolean[]);
 create or replace function ombrelux_spiel_fehler(
     p_name text, p_started bigint, p_ended bigint, p_score integer, p_wrong integer, p_ending text,
     p_practice boolean, p_lhs integer[], p_op text[], p_rhs integer[], p_result integer[],
-    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[])
+    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[],
+    p_punkte integer[])
 returns text
 language plpgsql immutable
 set search_path = pg_catalog, public, pg_temp
@@ -349,6 +452,7 @@ declare
     n integer := coalesce(array_length(p_lhs, 1), 0);
     answered integer;
     bad integer;
+    earned bigint;
 begin
     if not ombrelux_name_ok(p_name) then
         return 'Name, wie Ombrelux ihn nicht speichert';
@@ -368,6 +472,13 @@ begin
     if n > ombrelux_grenze('aufgaben_pro_spiel') then
         return 'zu viele Aufgaben';
     end if;
+    -- No more apples than the game lets fall in the game's time.
+    if n > ombrelux_aepfel_hoechstens(p_ended - p_started, p_practice) then
+        return 'mehr Äpfel, als in der Spielzeit fallen';
+    end if;
+    if p_punkte is null or coalesce(array_length(p_punkte, 1), 0) <> n then
+        return 'Punkte der Äpfel';
+    end if;
     if coalesce(array_length(p_op, 1), 0) <> n or coalesce(array_length(p_rhs, 1), 0) <> n
        or coalesce(array_length(p_result, 1), 0) <> n or coalesce(array_length(p_range, 1), 0) <> n
        or coalesce(array_length(p_outcome, 1), 0) <> n or coalesce(array_length(p_ms, 1), 0) <> n
@@ -375,31 +486,39 @@ begin
         return 'Aufgabenlisten verschieden lang';
     end if;
     -- Every task one the game can show, every time one it can measure.
-    select count(*) filter (where not (
+    select count(*) filter (where not coalesce((
                z in (10, 20, 99) and o in ('x', ':') and k in ('answered', 'horse', 'fell') and s is not null
                and l is not null and r is not null and e is not null
                and case when o = 'x' then l between 1 and z and r between 1 and z and e = l * r
                         else e between 1 and z and r between 1 and z and l = r * e end
                and (m is null or (k = 'answered' and m between 0 and 86399999))
-               and (om is null or om between 0 and 86399999))),
-           count(*) filter (where k = 'answered')
-      into bad, answered
-      from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared)
-           as t (l, o, r, e, z, k, m, om, s);
+               and (om is null or (k = 'answered' and om between ombrelux_grenze('eigene_zeit_ms') and 86399999))
+               and case when k = 'answered'
+                        then p between ombrelux_grenze('punkte_min') and ombrelux_grenze('punkte_max')
+                             and p % ombrelux_grenze('punkte_schritt') = 0
+                        else p = 0 end), false)),
+           count(*) filter (where k = 'answered'),
+           coalesce(sum(p), 0)
+      into bad, answered, earned
+      from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared, p_punkte)
+           as t (l, o, r, e, z, k, m, om, s, p);
     if bad > 0 then
-        return 'Aufgabe, die Ombrelux nicht stellt';
+        return 'Aufgabe, Zeit oder Punkte, die Ombrelux nicht schreibt';
     end if;
-    -- 100 to 500 points for each struck apple.
-    if p_score is null or p_score < 0 or p_score % 100 <> 0 or p_score > 500 * answered then
-        return 'Punkte, die kein Spiel erreicht';
+    -- The game's points are those of its struck apples.
+    if p_score is null or p_score <> earned then
+        return 'Punkte, die nicht die der getroffenen Äpfel sind';
     end if;
     return null;
 end
 $$;
 
--- The children of a class page: at most 'kinder', ordered by name, each
--- taken whole (up to its history's bound) while the page stays within
--- 'klasse' apples; only name when it is not empty.
+-- The children of a class page (only name when it is not empty): every
+-- child with a game the class keeps, each up to its history's bound. What
+-- one login brings is bounded: of the children whose first game came
+-- through that login, the first 'kinder_pro_quelle' to come; a flood from
+-- a leaked login adds no more than that, and the children the machines
+-- brought before it stay.
 create or replace function ombrelux_seitenkinder(p_name text)
 returns table (name text)
 language sql stable
@@ -407,12 +526,12 @@ set search_path = pg_catalog, public, pg_temp
 as $$
     select k.name
     from (select g.name,
-                 row_number() over (order by lower(g.name), g.name) as platz,
-                 sum(least(sum(g.aufgaben), ombrelux_grenze('verlauf'))) over (order by lower(g.name), g.name) as bis
+                 row_number() over (partition by (array_agg(g.anmeldung order by g.id))[1]
+                                    order by min(g.id)) as platz
           from games g
           where p_name = '' or g.name = p_name
           group by g.name) k
-    where k.platz <= ombrelux_grenze('kinder') and k.bis <= ombrelux_grenze('klasse')
+    where k.platz <= ombrelux_grenze('kinder_pro_quelle')
 $$;
 
 -- The newest games of the children named, while each child's apples stay
@@ -442,6 +561,53 @@ as $$
     from einstellungen e where e.name = 'aufbewahrung_monate'
 $$;
 
+-- Ends the machines' sessions that could hold up a deletion, the retention
+-- period or this script: one idle inside an open transaction (the class
+-- service never leaves one open), or one whose statement runs far longer
+-- than any call of the class service. Runs as the functions' owner, which
+-- may signal them; the class services connect again by themselves.
+create or replace function ombrelux_blockierer_beenden()
+returns bigint
+language sql volatile
+set search_path = pg_catalog, public, pg_temp
+as $$
+    select count(*) filter (where pg_terminate_backend(a.pid))
+    from pg_stat_activity a
+    where a.datname = current_database() and a.pid <> pg_backend_pid()
+      and pg_has_role(a.usesysid, 'ombrelux_dienst', 'member')
+      and not (select r.rolsuper from pg_roles r where r.oid = a.usesysid)
+      and ((a.state like 'idle in transaction%' and a.state_change < now() - interval '1 second')
+           or (a.state = 'active' and a.query_start < now() - interval '20 seconds'))
+$$;
+
+-- Takes an advisory lock (p_schluessel) or the tables' lock for a
+-- deletion, ending the machines' sessions that hold it up: a few tries,
+-- each within the function's short lock_timeout.
+create or replace function ombrelux_loeschsperre(p_schluessel bigint)
+returns void
+language plpgsql volatile
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    for attempt in 1..5 loop
+        begin
+            perform ombrelux_blockierer_beenden();
+            if p_schluessel is null then
+                lock table games, scores in share row exclusive mode;
+            else
+                perform pg_advisory_xact_lock(p_schluessel);
+            end if;
+            return;
+        exception when lock_not_available then
+            if attempt = 5 then
+                raise;
+            end if;
+            perform pg_sleep(0.2);
+        end;
+    end loop;
+end
+$$;
+
 -- Deletes what the retention period lets go: at most 'aufbewahrung' of the
 -- oldest games that ended before its limit (their outcomes with them), the
 -- score rows whose game ended before it (rows without a game: arrived
@@ -461,6 +627,7 @@ declare
     scores_gone bigint;
     records_gone bigint;
 begin
+    perform ombrelux_blockierer_beenden();
     with weg as (
         delete from games g
         where g.id in (select h.id from games h where h.ended < grenze
@@ -481,9 +648,12 @@ $$;
 -- status: 'ok'; 'vergeben' (the id belongs to another secret: draw a new
 -- id); 'grenze' (too many machines registered today or in all);
 -- 'abgelehnt' (an id or secret of the wrong form). klasse: the class
--- database's identity.
+-- database's identity; gemeinsam: whether the room shares one account, so
+-- that typed names are the children. One login registers at most its
+-- connections plus 'rechner_pro_anmeldung_tag' new machines a day.
+drop function if exists ombrelux_anmelden(text, text);
 create or replace function ombrelux_anmelden(p_rechner text, p_geheimnis text)
-returns table (status text, klasse text)
+returns table (status text, klasse text, gemeinsam boolean)
 language plpgsql security definer
 set search_path = pg_catalog, public, pg_temp
 set lock_timeout = '2s'
@@ -491,27 +661,32 @@ as $$
 #variable_conflict use_column
 declare
     class_id text := (select id from klasse);
+    shared boolean := coalesce((select e.wert = 'ja' from einstellungen e where e.name = 'gemeinsames_konto'),
+                               false);
 begin
     if p_rechner is null or p_rechner !~ '^[0-9a-f]{32}$' or p_geheimnis is null
        or p_geheimnis !~ '^[0-9a-f]{64}$' then
-        return query select 'abgelehnt'::text, class_id;
+        return query select 'abgelehnt'::text, class_id, shared;
         return;
     end if;
     if exists (select from rechner r where r.id = p_rechner) then
         return query select case when ombrelux_rechner_ok(p_rechner, p_geheimnis) then 'ok' else 'vergeben' end,
-                            class_id;
+                            class_id, shared;
         return;
     end if;
     if (select count(*) from rechner r where r.angemeldet >= current_date) >= ombrelux_grenze('rechner_pro_tag')
-       or (select count(*) from rechner) >= ombrelux_grenze('rechner') then
-        return query select 'grenze'::text, class_id;
+       or (select count(*) from rechner) >= ombrelux_grenze('rechner')
+       or (select count(*) from rechner r where r.anmeldung = session_user and r.angemeldet >= current_date)
+          >= greatest((select r.rolconnlimit from pg_roles r where r.rolname = session_user), 0)
+             + ombrelux_grenze('rechner_pro_anmeldung_tag') then
+        return query select 'grenze'::text, class_id, shared;
         return;
     end if;
     insert into rechner (id, geheimnis, anmeldung)
     values (p_rechner, sha256(convert_to(p_geheimnis, 'UTF8')), session_user)
     on conflict (id) do nothing;
     return query select case when ombrelux_rechner_ok(p_rechner, p_geheimnis) then 'ok' else 'vergeben' end,
-                        class_id;
+                        class_id, shared;
 end
 $$;
 
@@ -523,14 +698,24 @@ $$;
 --   'abgelehnt'   no game Ombrelux can have written (grund says why)
 --   'geloescht'   the child's record was deleted after this game was played
 --   'loeschungen' a deletion of this name the machine has not applied yet
---   'grenze'      the machine's daily cap is reached: again tomorrow
+--   'grenze'      a daily cap is reached: again tomorrow; grund 'kind' for
+--                 the child's own (only this child's games wait), else the
+--                 machine's or the login's
 --   'zukunft'     it ends in the future of the server's clock: again later
 --   'rechner'     unknown machine or wrong secret: register again
+-- p_punkte: each apple's points. p_getippt and p_vollname: the typed name
+-- and the account's full name, where p_name is the child's account. A game
+-- that ended in game over brings its score row with it: the class's best
+-- three hold only games the server took.
+drop function if exists ombrelux_spiel_senden(text, text, bigint, bigint, text, bigint, bigint, integer, integer,
+                                              text, boolean, integer[], text[], integer[], integer[], integer[],
+                                              text[], integer[], integer[], boolean[]);
 create or replace function ombrelux_spiel_senden(
     p_rechner text, p_geheimnis text, p_loeschstand bigint, p_lokal bigint,
     p_name text, p_started bigint, p_ended bigint, p_score integer, p_wrong integer, p_ending text,
     p_practice boolean, p_lhs integer[], p_op text[], p_rhs integer[], p_result integer[],
-    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[])
+    p_range integer[], p_outcome text[], p_ms integer[], p_own_ms integer[], p_shared boolean[],
+    p_punkte integer[] default null, p_getippt text default null, p_vollname text default null)
 returns table (status text, schluessel text, grund text)
 language plpgsql security definer
 set search_path = pg_catalog, public, pg_temp
@@ -543,13 +728,21 @@ declare
     n integer := coalesce(array_length(p_lhs, 1), 0);
     game_id bigint;
     counted boolean;
+    typed text := p_getippt;
+    full_name text := p_vollname;
 begin
     if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
         return query select 'rechner'::text, null::text, null::text;
         return;
     end if;
     problem := ombrelux_spiel_fehler(p_name, p_started, p_ended, p_score, p_wrong, p_ending, p_practice,
-                                     p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared);
+                                     p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared,
+                                     p_punkte);
+    if problem is null and typed is not null and typed !~ '^[A-Za-z0-9 ]{1,14}$' then
+        problem := 'getippter Name';
+    end if;
+    -- The full name only goes to the teacher's page: one line, bounded.
+    full_name := left(regexp_replace(coalesce(full_name, ''), '[[:cntrl:]]', '', 'g'), 120);
     if problem is not null then
         return query select 'abgelehnt'::text, null::text, problem;
         return;
@@ -581,42 +774,73 @@ begin
         return query select 'loeschungen'::text, key, null::text;
         return;
     end if;
-    -- Counted against the machine's day, unless that is full.
+    -- Counted against the child's day first: whoever fills it fills only
+    -- their own.
+    insert into kontomenge as t (name, tag, spiele, aufgaben) values (p_name, current_date, 1, n)
+    on conflict (name, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
+        where t.spiele + 1 <= ombrelux_grenze('spiele_pro_kind_tag')
+          and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_kind_tag')
+    returning true into counted;
+    if counted is null then
+        return query select 'grenze'::text, key, 'kind'::text;
+        return;
+    end if;
+    -- A child the class has not seen yet counts against the login's new
+    -- children of the day.
+    if not exists (select from games g where g.name = p_name) then
+        counted := null;
+        insert into neue_namen as t (anmeldung, tag, anzahl) values (session_user, current_date, 1)
+        on conflict (anmeldung, tag) do update set anzahl = t.anzahl + 1
+            where t.anzahl + 1 <= ombrelux_grenze('neue_kinder_pro_tag')
+        returning true into counted;
+        if counted is null then
+            raise exception using errcode = 'P0001', message = 'ombrelux: neue Kinder';
+        end if;
+    end if;
+    -- Then against the machine's day.
+    counted := null;
     insert into tagesmenge as t (rechner, tag, spiele, aufgaben) values (p_rechner, current_date, 1, n)
     on conflict (rechner, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
         where t.spiele + 1 <= ombrelux_grenze('spiele_pro_tag')
           and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_tag')
     returning true into counted;
     if counted is null then
-        return query select 'grenze'::text, key, null::text;
-        return;
+        raise exception using errcode = 'P0001', message = 'ombrelux: Rechner';
     end if;
     insert into games as g (machine, local_game, name, started, ended, score, wrong_answers, ending, practice,
-                            schluessel, aufgaben, anmeldung)
+                            schluessel, aufgaben, anmeldung, getippt, vollname)
     values (p_rechner, p_lokal, p_name, p_started, p_ended, p_score, p_wrong, p_ending, p_practice, key, n,
-            session_user)
+            session_user, typed, nullif(full_name, ''))
     on conflict (schluessel) do nothing
     returning g.id into game_id;
     if game_id is null then
-        return query select 'vorhanden'::text, key, null::text;
-        return;
+        raise exception using errcode = 'P0001', message = 'ombrelux: vorhanden';
     end if;
     insert into outcomes (game, position, lhs, op, rhs, result, number_range, outcome, seconds, own_seconds,
-                          shared_answer)
-    select game_id, i, l, o, r, e, z, k, m / 1000.0, om / 1000.0, s
-    from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared)
-         with ordinality as t (l, o, r, e, z, k, m, om, s, i);
+                          shared_answer, punkte)
+    select game_id, i, l, o, r, e, z, k, m / 1000.0, om / 1000.0, s, p
+    from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared, p_punkte)
+         with ordinality as t (l, o, r, e, z, k, m, om, s, p, i);
+    -- The score row of a game over is the game's own.
+    if p_ending = 'gameover' then
+        insert into scores (machine, local_score, name, score, schluessel, anmeldung, spiel_ende, getippt)
+        values (p_rechner, p_lokal, p_name, p_score, key, session_user, p_ended, typed)
+        on conflict do nothing;
+    end if;
     return query select 'neu'::text, key, null::text;
+exception when raise_exception then
+    -- What a cap counted before it is taken back with the rest.
+    return query select case when sqlerrm = 'ombrelux: vorhanden' then 'vorhanden' else 'grenze' end::text, key,
+                        case sqlerrm when 'ombrelux: neue Kinder' then 'neue Kinder'
+                                     when 'ombrelux: Rechner' then 'rechner' else null end::text;
 end
 $$;
 
--- One row of the machine's scores table (name, points, its row number
--- there, the key of its game and when that ended, when the file has one);
--- the same statuses as a game. 'geloescht' only for a row whose game ended
--- before the retention period's limit (a score has no time of its own: the
--- machine removes a deleted child's scores before it sends). A class
--- service of the version before sends no end: the row is then kept from
--- its arrival.
+-- One row of a machine's scores table, as class services of the versions
+-- before sent them. A score row stands only with the game it came with:
+-- the server takes none on its own ('abgelehnt'), since the game's score
+-- row arrives with the game (ombrelux_spiel_senden). For a row whose game
+-- the server has, the answer is 'vorhanden'.
 drop function if exists ombrelux_punkte_senden(text, text, bigint, bigint, text, integer);
 drop function if exists ombrelux_punkte_senden(text, text, bigint, bigint, text, integer, text);
 create or replace function ombrelux_punkte_senden(
@@ -628,66 +852,18 @@ set search_path = pg_catalog, public, pg_temp
 set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
-declare
-    key text;
-    score_id bigint;
-    counted boolean;
 begin
     if not ombrelux_rechner_ok(p_rechner, p_geheimnis) then
         return query select 'rechner'::text, null::text, null::text;
         return;
     end if;
-    if not ombrelux_name_ok(p_name) then
-        return query select 'abgelehnt'::text, null::text, 'Name, wie Ombrelux ihn nicht speichert'::text;
+    if p_spiel is not null and exists (select from games g
+                                       where g.schluessel = p_spiel and g.name = p_name and g.score = p_score
+                                         and g.ending = 'gameover') then
+        return query select 'vorhanden'::text, p_spiel, null::text;
         return;
     end if;
-    if p_lokal is null or p_lokal < 1 or p_score is null or p_score < 0 or p_score % 100 <> 0 then
-        return query select 'abgelehnt'::text, null::text, 'Punkte, die kein Spiel erreicht'::text;
-        return;
-    end if;
-    if p_spiel is not null and p_spiel !~ '^[0-9a-f]{64}$' then
-        return query select 'abgelehnt'::text, null::text, 'Schlüssel des Spiels'::text;
-        return;
-    end if;
-    if p_spiel_ende is not null and (p_spiel is null or p_spiel_ende < 946684800) then
-        return query select 'abgelehnt'::text, null::text, 'Ende des Spiels'::text;
-        return;
-    end if;
-    key := ombrelux_schluessel(ombrelux_punkte_text(p_name, p_score, p_lokal, p_spiel));
-    perform pg_advisory_xact_lock_shared(hashtextextended('ombrelux:' || p_name, 0));
-    if exists (select from scores s where s.schluessel = key) then
-        return query select 'vorhanden'::text, key, null::text;
-        return;
-    end if;
-    if p_spiel_ende < ombrelux_aufbewahrung_grenze() then
-        return query select 'geloescht'::text, key, null::text;
-        return;
-    end if;
-    if p_spiel_ende > extract(epoch from now()) + ombrelux_grenze('zukunft') then
-        return query select 'zukunft'::text, key, null::text;
-        return;
-    end if;
-    if exists (select from loeschungen l where l.name in (p_name, '') and l.nr > coalesce(p_loeschstand, 0)) then
-        return query select 'loeschungen'::text, key, null::text;
-        return;
-    end if;
-    insert into tagesmenge as t (rechner, tag, punkte) values (p_rechner, current_date, 1)
-    on conflict (rechner, tag) do update set punkte = t.punkte + 1
-        where t.punkte + 1 <= ombrelux_grenze('punkte_pro_tag')
-    returning true into counted;
-    if counted is null then
-        return query select 'grenze'::text, key, null::text;
-        return;
-    end if;
-    insert into scores as s (machine, local_score, name, score, schluessel, anmeldung, spiel_ende)
-    values (p_rechner, p_lokal, p_name, p_score, key, session_user, p_spiel_ende)
-    on conflict (schluessel) do nothing
-    returning s.id into score_id;
-    if score_id is null then
-        return query select 'vorhanden'::text, key, null::text;
-        return;
-    end if;
-    return query select 'neu'::text, key, null::text;
+    return query select 'abgelehnt'::text, null::text, 'Punkte ohne ein angenommenes Spiel'::text;
 end
 $$;
 
@@ -716,7 +892,7 @@ as $$
 #variable_conflict use_column
 begin
     perform ombrelux_rechner_pruefen(p_rechner, p_geheimnis);
-    return query select s.name, s.score from scores s order by s.score desc, s.id limit 3;
+    return query select coalesce(s.getippt, s.name), s.score from scores s order by s.score desc, s.id limit 3;
 end
 $$;
 
@@ -795,6 +971,24 @@ as $$
     order by lower(g.name), g.name, g.started, g.id, o.position
 $$;
 
+-- Each child of the class page with its account's full name and the names
+-- it typed (newest first, at most 5), for the teacher's page.
+create or replace function ombrelux_klasse_namen(p_name text)
+returns table (name text, vollname text, getippt text)
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select g.name, (array_agg(g.vollname order by g.id desc) filter (where g.vollname is not null))[1],
+           array_to_string((array(select distinct t.getippt from games t
+                                  where t.name = g.name and t.getippt is not null
+                                  order by t.getippt limit 5)), ', ')
+    from games g
+    where g.name in (select k.name from ombrelux_seitenkinder(coalesce(p_name, '')) k)
+    group by g.name
+    order by lower(g.name), g.name
+$$;
+
 -- How many children the class has in all (only name's when not empty), so
 -- that the page can say how many it leaves out.
 create or replace function ombrelux_klasse_kinder(p_name text)
@@ -868,7 +1062,7 @@ create or replace function ombrelux_kind_loeschen(p_name text)
 returns table (spiele bigint, punkte bigint, aufgaben bigint)
 language plpgsql security definer
 set search_path = pg_catalog, public, pg_temp
-set lock_timeout = '10s'
+set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
 declare
@@ -877,10 +1071,10 @@ declare
     outcomes_gone bigint;
 begin
     if not ombrelux_name_ok(p_name) then
-        raise exception 'ombrelux: "%" ist kein Name, wie Ombrelux ihn speichert (Buchstaben, Ziffern, Leerzeichen, höchstens 14)', p_name
+        raise exception 'ombrelux: "%" ist kein Name, wie Ombrelux ihn speichert (Buchstaben, Ziffern, Leerzeichen, höchstens 14), und kein Konto', p_name
             using errcode = '22023';
     end if;
-    perform pg_advisory_xact_lock(hashtextextended('ombrelux:' || p_name, 0));
+    perform ombrelux_loeschsperre(hashtextextended('ombrelux:' || p_name, 0));
     insert into loeschungen as l (name) values (p_name)
     on conflict (name) do update set nr = nextval(pg_get_serial_sequence('loeschungen', 'nr')),
                                      geloescht = now(), von = session_user;
@@ -900,7 +1094,7 @@ create or replace function ombrelux_klasse_loeschen()
 returns table (kinder bigint, spiele bigint, punkte bigint)
 language plpgsql security definer
 set search_path = pg_catalog, public, pg_temp
-set lock_timeout = '10s'
+set lock_timeout = '2s'
 as $$
 #variable_conflict use_column
 declare
@@ -909,7 +1103,7 @@ declare
     scores_gone bigint;
 begin
     -- No game arrives while the class is emptied.
-    lock table games, scores in share row exclusive mode;
+    perform ombrelux_loeschsperre(null);
     insert into loeschungen as l (name)
     select n.name from (select g.name from games g union select s.name from scores s) n
     where ombrelux_name_ok(n.name)
@@ -924,6 +1118,8 @@ begin
     delete from scores;
     get diagnostics scores_gone = row_count;
     delete from tagesmenge;
+    delete from kontomenge;
+    delete from neue_namen;
     return query select children, games_gone, scores_gone;
 end
 $$;
@@ -1025,6 +1221,25 @@ begin
 end
 $$;
 
+-- Says whether the class's room shares one account for every child (ja:
+-- typed names are the children, as in the versions before) or each child
+-- logs in with an account of its own (nein, the default: the account is
+-- the child, the typed name only its name in the best three).
+create or replace function ombrelux_gemeinsames_konto(p_ja boolean)
+returns text
+language plpgsql
+set search_path = pg_catalog, public, pg_temp
+as $$
+begin
+    if p_ja is null then
+        raise exception 'ombrelux: true oder false' using errcode = '22023';
+    end if;
+    update einstellungen set wert = case when p_ja then 'ja' else 'nein' end where name = 'gemeinsames_konto';
+    return case when p_ja then 'Ein Konto für den ganzen Raum: die getippten Namen sind die Kinder'
+                else 'Jedes Kind mit eigenem Konto: das Konto ist das Kind' end;
+end
+$$;
+
 -- The limits of one login role: no rights beyond its group, short
 -- statements, no lock held for long, no transaction left open, and a limit
 -- on its connections when it has none yet.
@@ -1041,6 +1256,8 @@ begin
     execute format('alter role %I set statement_timeout = %L', p_rolle, '15s');
     execute format('alter role %I set lock_timeout = %L', p_rolle, '3s');
     execute format('alter role %I set idle_in_transaction_session_timeout = %L', p_rolle, '30s');
+    -- Temporary files of one statement; only a superuser may raise it.
+    execute format('alter role %I set temp_file_limit = %L', p_rolle, '256MB');
     execute format('alter role %I set default_transaction_read_only = off', p_rolle);
 end
 $$;
@@ -1105,15 +1322,16 @@ end
 $$;
 
 -- ------------------------------------------------------------- privileges
-revoke all on klasse, rechner, tagesmenge, loeschungen, einstellungen, games, outcomes, scores from public;
+revoke all on klasse, rechner, tagesmenge, kontomenge, neue_namen, loeschungen, einstellungen, games, outcomes,
+    scores from public;
 revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq from public;
 do $$
 declare
     grp text;
 begin
     foreach grp in array array['ombrelux_dienst', 'ombrelux_lehrer'] loop
-        execute format('revoke all on klasse, rechner, tagesmenge, loeschungen, einstellungen, games, outcomes, scores'
-                       ' from %I', grp);
+        execute format('revoke all on klasse, rechner, tagesmenge, kontomenge, neue_namen, loeschungen, einstellungen,'
+                       ' games, outcomes, scores from %I', grp);
         execute format('revoke all on sequence loeschungen_nr_seq, games_id_seq, outcomes_id_seq, scores_id_seq'
                        ' from %I', grp);
     end loop;
@@ -1144,7 +1362,8 @@ $$;
 grant execute on function
     ombrelux_anmelden(text, text),
     ombrelux_spiel_senden(text, text, bigint, bigint, text, bigint, bigint, integer, integer, text, boolean,
-                          integer[], text[], integer[], integer[], integer[], text[], integer[], integer[], boolean[]),
+                          integer[], text[], integer[], integer[], integer[], text[], integer[], integer[], boolean[],
+                          integer[], text, text),
     ombrelux_punkte_senden(text, text, bigint, bigint, text, integer, text, bigint),
     ombrelux_abgleich(text, text, text[]),
     ombrelux_bestenliste(text, text),
@@ -1155,6 +1374,7 @@ grant execute on function
 grant execute on function
     ombrelux_klasse_verlauf(text),
     ombrelux_klasse_kinder(text),
+    ombrelux_klasse_namen(text),
     ombrelux_klasse_bestwerte(text, integer),
     ombrelux_klasse_hat(text[]),
     ombrelux_kind_herkunft(text),
@@ -1167,6 +1387,22 @@ grant execute on function
     ombrelux_aufbewahrung_monate(),
     ombrelux_aufbewahrung()
     to ombrelux_lehrer;
+
+-- Every function of this script waits for a lock only briefly, whatever the
+-- session that calls it set.
+do $$
+declare
+    f regprocedure;
+begin
+    for f in
+        select p.oid::regprocedure from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+        where n.nspname = 'public' and p.proname like 'ombrelux\_%'
+          and not exists (select from unnest(coalesce(p.proconfig, '{}')) c where c like 'lock\_timeout=%')
+    loop
+        execute format('alter function %s set lock_timeout = %L', f, '5s');
+    end loop;
+end
+$$;
 
 -- Advisory locks are the server's own: a login that could take them could
 -- fill the lock table of every database on the server. Large objects would

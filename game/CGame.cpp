@@ -15,6 +15,7 @@
 #include "media/CSprite.h"
 #include "platform/CPlatform.h"
 #include "classroom/CClassRecord.h"
+#include "classroom/ClassMessage.h"
 #include "scores/CDBConnection.h"
 #include "scores/SanitizeName.h"
 #include "shell/CFramework.h"
@@ -117,17 +118,18 @@ void CGame::OpenScoreDatabase()
         FatalError("Dateifehler", "Datenbankpfad nicht gefunden!");
     const std::string path = CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
     CDBConnection::GetInstance()->Open(path.c_str());
-    OpenClassRecord(path);
+    OpenClassRecord();
 }
 
-// In a school the class service keeps the class's best three and the
-// children's class histories in the score file. Without its tables nothing
-// here runs: no thread, no message.
-void CGame::OpenClassRecord(const std::string& path)
+// In a school the class service takes the games and brings the class's
+// best three and the children's class histories. Without its socket (and
+// no game of this player waiting for it) nothing here runs: no thread, no
+// socket, no message.
+void CGame::OpenClassRecord()
 {
-    if (!CClassRecord::ServiceConfigured(CDBConnection::GetInstance()->db))
+    if (!CClassRecord::ServiceConfigured(classmessage::SocketPath()))
         return;
-    classRecord = new CClassRecord(path);
+    classRecord = new CClassRecord(classmessage::SocketPath());
     classRecord->Start();
 }
 
@@ -558,12 +560,16 @@ void CGame::CheckAnswer()
         matched = true;
         scoreDirty = true;
         it->alive = false;
-        const float from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
-        RecordOutcome(*it, OUTCOME_ANSWERED, playTime > from ? playTime - from : 0.0f, shared);
-
         std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
         const int step = std::rand() % 5;
-        score += 100 * step + 100;
+        const int points = classmessage::APPLE_POINTS_STEP * step + classmessage::APPLE_POINTS_MIN;
+        score += points;
+
+        // An answer typed before the task could be read tells nothing of
+        // the child's recall: its own time counts as not measured.
+        const float from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
+        const float own = playTime > from ? playTime - from : 0.0f;
+        RecordOutcome(*it, OUTCOME_ANSWERED, own >= classmessage::MIN_OWN_SECONDS ? own : -1.0f, shared, points);
 
         const SDL_Rect rect = it->rect;
         FreeSurface(it->label);
@@ -834,7 +840,7 @@ void CGame::DrawPracticeMark()
         LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
 }
 
-void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool sharedAnswer)
+void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool sharedAnswer, int points)
 {
     if (!recording)
         return;
@@ -848,6 +854,7 @@ void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool 
     outcome.seconds = kind == OUTCOME_ANSWERED ? playTime - apple.spawnedAt : 0.0f;
     outcome.ownSeconds = kind == OUTCOME_ANSWERED ? ownSeconds : -1.0f;
     outcome.sharedAnswer = kind == OUTCOME_ANSWERED && sharedAnswer;
+    outcome.points = kind == OUTCOME_ANSWERED ? points : 0;
     record.outcomes.push_back(outcome);
     if (practiceBook != nullptr)
     {
@@ -875,7 +882,7 @@ void CGame::FinishRecord(const char* ending)
     record.ending = ending;
     CDBConnection::GetInstance()->StoreRecord(record);
     if (classRecord != nullptr)
-        classRecord->GamesStored();
+        classRecord->SendGame(record);
 }
 
 void CGame::DrawLives()

@@ -86,7 +86,8 @@ public:
     // played, stored when the game ends (game over, F2, Escape, closing).
     void BeginRecord();
     // ownSeconds and sharedAnswer as in TaskOutcome (for answered apples).
-    void RecordOutcome(const CApple& apple, int kind, float ownSeconds = -1.0f, bool sharedAnswer = false);
+    void RecordOutcome(const CApple& apple, int kind, float ownSeconds = -1.0f, bool sharedAnswer = false,
+                       int points = 0);
     void FinishRecord(const char* ending);
 
     // Practice mode (ombrelux --ueben): the child's history is read when a
@@ -179,7 +180,7 @@ private:
     void Frame(bool draw);
     void RestartGame();
     void OpenScoreDatabase();
-    void OpenClassRecord(const std::string& path);
+    void OpenClassRecord();
     void EndGame();
     void BuildHighscorePanel();
 };

@@ -90,16 +90,15 @@ bool CDBConnection::Open(const char* path)
         return false;
     }
 
-    // Another copy of the game may be writing the shared file right now:
-    // opening waits for it as a write does. A file held longer than that is
-    // said once, and its tables are made and checked at its next use.
+    // Opening comes before the first frame of the start page, which must
+    // draw and take letters at once: it never waits for another program
+    // holding the file. Tables it could not make and check now are made and
+    // checked at the file's next use, when the file is free (the start
+    // page's panel asks again every half second).
     if (sqlite3_busy_handler(db, WaitForOtherCopy, this) != SQLITE_OK)
         Report(sqlite3_errmsg(db), "SQLite Datenbankfehler");
-    WaitWhenBusy(true);
-    const int result = CreateTables(true, BUSY_TIMEOUT_MS);
     WaitWhenBusy(false);
-    if (db != nullptr && tablesPending)
-        Report(sqlite3_errstr(result), "Kann Datenbanktabelle nicht anlegen");
+    CreateTables(true, readDeadlineMs);
     return db != nullptr;
 }
 

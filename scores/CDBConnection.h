@@ -18,11 +18,11 @@
 // written to standard error and the game goes on without highscores.
 //
 // The same file keeps the learning record (the tables games and outcomes),
-// written once at the end of each game. Opening the file and writing wait
-// for another program holding it, up to BUSY_TIMEOUT_MS; the start page must
-// never stall on a lock, so reading the best three gives up at once when the
-// file is busy and is tried again later. Tables that could not be made and
-// checked at opening because the file stayed busy are made and checked at
+// written once at the end of each game. Writing waits for another program
+// holding it, up to BUSY_TIMEOUT_MS; the start page must never stall on a
+// lock, so opening and reading the best three give up at once when the
+// file is busy and are tried again later. Tables that could not be made
+// and checked at opening because the file was busy are made and checked at
 // its next use.
 //
 // Every player can write the file, so it is opened as untrusted (no links,
@@ -60,8 +60,7 @@ public:
     // Called by SQLite while another program holds the file: 1 to try again.
     int OnBusy();
 
-    // How long opening the file or a write waits for another copy of the
-    // game holding it.
+    // How long a write waits for another copy of the game holding it.
     static constexpr int BUSY_TIMEOUT_MS = 5000;
     // How long the start page's read may take before it gives up.
     static constexpr int READ_DEADLINE_MS = 250;
@@ -91,7 +90,7 @@ private:
     bool WriteRecord(const GameRecord& record);
 
     // Lets the statements from now on wait for another program holding the
-    // file, up to BUSY_TIMEOUT_MS in all (opening and writes), or not at all.
+    // file, up to BUSY_TIMEOUT_MS in all (writes), or not at all.
     void WaitWhenBusy(bool wait);
 
     bool waitWhenBusy;

@@ -36,6 +36,9 @@ struct TaskOutcome
     // The answer struck apples of two or more different facts at once: it
     // tells nothing about any one of them.
     bool sharedAnswer = false;
+    // The points a struck apple earned (100 to 500); 0 for a missed one and
+    // in the score file, which keeps only the game's sum.
+    int points = 0;
 };
 
 // How the learning record's outcomes table spells a kind, and back (-1 for

@@ -15,15 +15,16 @@
 #include <thread>
 #include <unordered_map>
 
+#include "classroom/ClassMessage.h"
 #include "classroom/GameKey.h"
 #include "scores/ReadRecordedOutcomes.h"
 
-static const char* const REGISTER = "select status, klasse from ombrelux_anmelden($1, $2)";
+static const char* const REGISTER = "select status, klasse, gemeinsam from ombrelux_anmelden($1, $2)";
 static const char* const SEND_GAME =
     "select status, schluessel, grund from ombrelux_spiel_senden($1, $2, $3::bigint, $4::bigint, $5,"
     " $6::bigint, $7::bigint, $8::integer, $9::integer, $10, $11::boolean, $12::integer[], $13::text[],"
     " $14::integer[], $15::integer[], $16::integer[], $17::text[], $18::integer[], $19::integer[],"
-    " $20::boolean[])";
+    " $20::boolean[], $21::integer[], $22, $23)";
 static const char* const SEND_SCORE =
     "select status, schluessel, grund from ombrelux_punkte_senden($1, $2, $3::bigint, $4::bigint, $5, $6::integer,"
     " $7, $8::bigint)";
@@ -320,21 +321,31 @@ static std::string MillisecondsText(int ms)
     return ms < 0 ? "NULL" : std::to_string(ms);
 }
 
+// A child's name on the class server: the name the game stores, or the
+// account of a machine's login.
+static bool IsClassName(const std::string& name)
+{
+    return IsStoredName(name) || classmessage::IsAccountName(name);
+}
+
 static long long Number(PGresult* result, int row, int column)
 {
     return std::strtoll(PQgetvalue(result, row, column), nullptr, 10);
 }
 
-bool CClassServer::Register(const MachineIdentity& me, std::string& status, std::string& classId, int timeoutMs)
+bool CClassServer::Register(const MachineIdentity& me, std::string& status, std::string& classId, int timeoutMs,
+                            bool* sharedAccount)
 {
     PGresult* result = Run(REGISTER, {me.machine.c_str(), me.secret.c_str()}, timeoutMs);
     if (result == nullptr)
         return false;
-    const bool one = PQntuples(result) == 1 && PQnfields(result) == 2;
+    const bool one = PQntuples(result) == 1 && PQnfields(result) == 3;
     if (one)
     {
         status = PQgetvalue(result, 0, 0);
         classId = PQgetvalue(result, 0, 1);
+        if (sharedAccount != nullptr)
+            *sharedAccount = std::strcmp(PQgetvalue(result, 0, 2), "t") == 0;
     }
     PQclear(result);
     if (!one)
@@ -379,10 +390,11 @@ CClassServer::SendStatus CClassServer::Sent(PGresult* result, std::string& key, 
 
 CClassServer::SendStatus CClassServer::SendGame(const MachineIdentity& me, long long deletionsApplied,
                                                 const OutboxGame& game, std::string& key, std::string& reason,
-                                                int timeoutMs)
+                                                int timeoutMs, const std::string& typedName,
+                                                const std::string& fullName)
 {
     const GameRecord& record = game.record;
-    std::vector<std::string> lhs, op, rhs, result, range, outcome, ms, ownMs, shared;
+    std::vector<std::string> lhs, op, rhs, result, range, outcome, ms, ownMs, shared, points;
     for (const TaskOutcome& task : record.outcomes)
     {
         lhs.push_back(std::to_string(task.lhs));
@@ -394,6 +406,7 @@ CClassServer::SendStatus CClassServer::SendGame(const MachineIdentity& me, long 
         ms.push_back(MillisecondsText(task.kind == OUTCOME_ANSWERED ? KeyMilliseconds(task.seconds) : -1));
         ownMs.push_back(MillisecondsText(KeyMilliseconds(task.ownSeconds)));
         shared.push_back(task.sharedAnswer ? "true" : "false");
+        points.push_back(std::to_string(task.kind == OUTCOME_ANSWERED ? task.points : 0));
     }
     const std::string texts[] = {me.machine,
                                  me.secret,
@@ -414,10 +427,16 @@ CClassServer::SendStatus CClassServer::SendGame(const MachineIdentity& me, long 
                                  ArrayText(outcome),
                                  ArrayText(ms),
                                  ArrayText(ownMs),
-                                 ArrayText(shared)};
+                                 ArrayText(shared),
+                                 ArrayText(points),
+                                 typedName,
+                                 fullName};
     std::vector<const char*> values;
     for (const std::string& text : texts)
         values.push_back(text.c_str());
+    // Nothing for a game whose name is its own (a room with one account).
+    values[21] = typedName.empty() ? nullptr : values[21];
+    values[22] = typedName.empty() ? nullptr : values[22];
     return Sent(Run(SEND_GAME, values, timeoutMs), key, reason);
 }
 
@@ -518,7 +537,7 @@ bool CClassServer::ReadRows(PGresult* result, bool withName, ServerHistory& out)
             if (lastName != PQgetvalue(result, i, 12))
                 lastName = PQgetvalue(result, i, 12);
             row.name = lastName;
-            if (!IsStoredName(row.name))
+            if (!IsClassName(row.name))
                 continue;
         }
         row.gameStarted = Number(result, i, 1);
@@ -576,7 +595,7 @@ bool CClassServer::ReadDeletions(const MachineIdentity& me, long long after, std
         deletion.name = PQgetvalue(result, i, 1);
         deletion.when = Number(result, i, 2);
         // A name the game never stores cannot be in a score file either.
-        if (deletion.name.empty() || IsStoredName(deletion.name))
+        if (deletion.name.empty() || IsClassName(deletion.name))
             out.push_back(deletion);
     }
     PQclear(result);
@@ -604,7 +623,7 @@ bool CClassServer::ReadClassBest(const std::string& name, int places, std::map<s
     {
         const std::string child = PQgetvalue(result, i, 0);
         const long long points = Number(result, i, 1);
-        if (IsStoredName(child) && points >= 0 && points <= 2147483647LL)
+        if (IsClassName(child) && points >= 0 && points <= 2147483647LL)
             out[child].push_back(static_cast<int>(points));
     }
     PQclear(result);

@@ -82,11 +82,17 @@ public:
     // Registers the machine or checks its secret; status is the server's
     // word ("ok", "vergeben", "grenze", "abgelehnt"), classId the class
     // database's identity.
-    bool Register(const MachineIdentity& me, std::string& status, std::string& classId, int timeoutMs);
+    // sharedAccount: whether the class counts typed names as the children
+    // (a room where everyone uses one account) rather than accounts.
+    bool Register(const MachineIdentity& me, std::string& status, std::string& classId, int timeoutMs,
+                  bool* sharedAccount = nullptr);
     // deletionsApplied: the number of the last deletion this machine
-    // applied to its score file. key receives the server's key.
+    // applied. key receives the server's key. The game's name is the child
+    // it counts for (the account where each child has one); typedName and
+    // fullName (the account's) go with it for the teacher's page.
     SendStatus SendGame(const MachineIdentity& me, long long deletionsApplied, const OutboxGame& game,
-                        std::string& key, std::string& reason, int timeoutMs);
+                        std::string& key, std::string& reason, int timeoutMs, const std::string& typedName = "",
+                        const std::string& fullName = "");
     SendStatus SendScore(const MachineIdentity& me, long long deletionsApplied, const OutboxScore& score,
                          std::string& key, std::string& reason, int timeoutMs);
     // Which of keys the server has (machine: the service's call; nullptr:

@@ -1,186 +1,60 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classroom/server/CClassService.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <set>
 #include <thread>
 
+#include "classroom/ClassMessage.h"
 #include "classroom/GameKey.h"
 #include "classroom/MergeOutcomes.h"
-#include "scores/CClassCache.h"
-#include "scores/CClassOutbox.h"
-#include "scores/CStatementDeadline.h"
-#include "scores/CheckDatabaseShape.h"
-#include "scores/OpenUntrustedDatabase.h"
 #include "shell/PlainTerminalText.h"
 
 namespace
 {
 
-// Rows read from scores.db at a time, and history requests answered per round.
+// Games read from the service's database at a time, and history requests
+// answered per round.
 const int ROWS_PER_READ = 50;
 const std::size_t REQUESTS_PER_ROUND = 4;
-// The most outcomes of this machine's games merged into one history.
-const std::size_t LOCAL_HISTORY_OUTCOMES = 20000;
-// How long a row the server could not take now waits.
+// The most apples of this machine's unsent games merged into one history.
+const std::size_t LOCAL_HISTORY_APPLES = 20000;
+// How long a game the server could not take now waits.
 const long long FUTURE_WAIT_SECONDS = 600;
 const long long CAP_WAIT_SECONDS = 3600;
 // Refusals said one by one per round; more are counted.
 const long long REFUSALS_SAID = 5;
 // Batches of the server's retention period run a day.
 const int RETENTION_BATCHES = 20;
+const char KIND = 'g';
 
 long long Now()
 {
     return static_cast<long long>(std::time(nullptr));
 }
 
-} // namespace
-
-// How the service reads and sends one kind of row: games or score rows.
-struct GameRows
+// The next midnight of the server's calendar as this machine counts it
+// (UTC): a cap reached today is counted anew then.
+long long NextDay(long long now)
 {
-    using Row = OutboxGame;
-    static constexpr char KIND = 'g';
-    static constexpr const char* CURSOR = CServiceState::GAMES_READ;
-    static bool ReadOne(CClassOutbox& outbox, long long id, Row& row, bool& found)
-    {
-        return outbox.ReadGame(id, row, found);
-    }
-    static bool ReadBatch(CClassOutbox& outbox, long long after, int limit, std::vector<Row>& rows, long long& next)
-    {
-        return outbox.ReadGames(after, limit, rows, next);
-    }
-    static std::string Key(const Row& row)
-    {
-        return GameKey(row.record);
-    }
-    static long long Local(const Row& row)
-    {
-        return row.localGame;
-    }
-    static CClassServer::SendStatus Send(CClassServer& server, const MachineIdentity& me, long long applied,
-                                         const Row& row, std::string& key, std::string& reason, int ms)
-    {
-        return server.SendGame(me, applied, row, key, reason, ms);
-    }
-};
-
-struct ScoreRows
-{
-    using Row = OutboxScore;
-    static constexpr char KIND = 's';
-    static constexpr const char* CURSOR = CServiceState::SCORES_READ;
-    // A score row goes with the key of its game.
-    static bool ReadOne(CClassOutbox& outbox, long long id, Row& row, bool& found)
-    {
-        return outbox.ReadScore(id, row, found) && (!found || LinkScoreGame(outbox, row));
-    }
-    static bool ReadBatch(CClassOutbox& outbox, long long after, int limit, std::vector<Row>& rows, long long& next)
-    {
-        if (!outbox.ReadScores(after, limit, rows, next))
-            return false;
-        for (Row& row : rows)
-            if (!LinkScoreGame(outbox, row))
-                return false;
-        return true;
-    }
-    static std::string Key(const Row& row)
-    {
-        return ScoreKey(row);
-    }
-    static long long Local(const Row& row)
-    {
-        return row.localScore;
-    }
-    static CClassServer::SendStatus Send(CClassServer& server, const MachineIdentity& me, long long applied,
-                                         const Row& row, std::string& key, std::string& reason, int ms)
-    {
-        return server.SendScore(me, applied, row, key, reason, ms);
-    }
-};
-
-template <typename Rows>
-bool CClassService::SendRows()
-{
-    using Row = typename Rows::Row;
-    const long long now = Now();
-    if (now < sendAgain)
-        return true;
-    CClassOutbox outbox(db);
-    const long long applied = state.Number(CServiceState::DELETIONS_APPLIED);
-    std::string key;
-    std::string reason;
-
-    // First what was put off and is due again.
-    std::vector<long long> due;
-    if (!state.Due(Rows::KIND, now, due))
-        return false;
-    for (long long local : due)
-    {
-        Row row;
-        bool found = false;
-        {
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (!Rows::ReadOne(outbox, local, row, found))
-                return false;
-        }
-        if (!found || state.Known(Rows::Key(row)))
-        {
-            state.Undefer(Rows::KIND, local);
-            continue;
-        }
-        if (!Answer(Rows::KIND, local, Rows::Send(server, me, applied, row, key, reason, settings.statementMs), key,
-                    reason, nullptr, 0))
-            return false;
-    }
-
-    // Then the file from where it was read last; read whole, from its
-    // first row.
-    if (fullRead && !state.SetNumber(Rows::CURSOR, 0))
-        return false;
-    long long read = state.Number(Rows::CURSOR);
-    while (stop == nullptr || !stop->load())
-    {
-        std::vector<Row> rows;
-        long long next = read;
-        {
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (!Rows::ReadBatch(outbox, read, ROWS_PER_READ, rows, next))
-                return false;
-        }
-        if (next == read)
-            return true;
-        for (const Row& row : rows)
-        {
-            if (state.Known(Rows::Key(row)))
-                continue;
-            if (!Answer(Rows::KIND, Rows::Local(row),
-                        Rows::Send(server, me, applied, row, key, reason, settings.statementMs), key, reason,
-                        Rows::CURSOR, Rows::Local(row)))
-                return false;
-        }
-        // Rows known or passed over count as read too.
-        if (!state.SetNumber(Rows::CURSOR, next))
-            return false;
-        read = next;
-    }
-    return false;
+    return now - now % 86400 + 86400;
 }
+
+} // namespace
 
 CClassService::CClassService(Settings chosen, const std::atomic<bool>* stopFlag)
     : settings(std::move(chosen)), stop(stopFlag),
-      server(settings.conninfo, "ombrelux-klassendienst", settings.statementMs, stopFlag)
+      server(settings.conninfo, "ombrelux-klassendienst", settings.statementMs, stopFlag),
+      socket(settings.socket, socketStore, exchange)
 {
 }
 
 CClassService::~CClassService()
 {
-    CloseFile();
+    exchange.Stop();
+    socket.Stop();
 }
 
 void CClassService::Say(const std::string& line)
@@ -200,122 +74,80 @@ bool CClassService::Start()
 {
     if (!state.Open(settings.stateFolder) || !state.Identity(me))
     {
-        error = "Kann den eigenen Stand nicht öffnen: " + state.error;
+        error = "Kann den eigenen Stand in " + settings.stateFolder + " nicht öffnen: " + state.error;
         return false;
     }
-    return true;
-}
-
-void CClassService::CloseFile()
-{
-    if (db != nullptr)
+    if (!received.Open(settings.stateFolder) || !socketStore.Open(settings.stateFolder))
     {
-        sqlite3_close(db);
-        db = nullptr;
-    }
-}
-
-bool CClassService::OpenFile()
-{
-    struct stat info;
-    if (lstat(settings.database.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        error = "keine Spielstand-Datei " + settings.database;
-        CloseFile();
+        error = "Kann die empfangenen Spiele nicht öffnen: " + received.error + socketStore.error;
         return false;
     }
-    if (db != nullptr && info.st_dev == fileDevice && info.st_ino == fileInode)
-        return true;
-    CloseFile();
-    // Never made here: the game and its install make the file.
-    if (OpenUntrustedDatabase(settings.database.c_str(), SQLITE_OPEN_READWRITE, &db) != SQLITE_OK)
+    // The class's setting as the server last said it, until it says again.
+    sharedAccount = state.Text(CServiceState::SHARED_ACCOUNT) == "1";
+    socket.sharedAccount = sharedAccount;
+    if (settings.listening < 0 && !settings.socketPath.empty())
     {
-        error = std::string("Spielstand-Datei: ") + (db != nullptr ? sqlite3_errmsg(db) : "nicht zu öffnen");
-        CloseFile();
-        return false;
+        settings.listening = socket.Bind(settings.socketPath);
+        if (settings.listening < 0)
+        {
+            error = socket.error;
+            return false;
+        }
     }
-    sqlite3_busy_timeout(db, settings.fileMs);
-    std::string problem;
-    CClassCache cache(db);
-    bool ready = false;
+    if (settings.listening >= 0)
     {
-        CStatementDeadline deadline(db, settings.fileMs);
-        ready = CheckDatabaseShape(db, problem) == SHAPE_OK && cache.Prepare();
+        if (!socket.Start(settings.listening))
+        {
+            error = socket.error;
+            return false;
+        }
+        settings.listening = -1;
+        socketStarted = true;
     }
-    if (!ready)
-    {
-        error = "Spielstand-Datei: " + (problem.empty() ? cache.error : problem);
-        CloseFile();
-        return false;
-    }
-    fileDevice = info.st_dev;
-    fileInode = info.st_ino;
-    // Another file in its place (a copy, a restored one): read it whole.
-    const std::string identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-    if (state.Text(CServiceState::SCORE_FILE) != identity)
-    {
-        fullRead = true;
-        reconcileDue = true;
-        state.SetText(CServiceState::SCORE_FILE, identity);
-    }
-    lastGameSeen = lastScoreSeen = -1;
     return true;
 }
 
 bool CClassService::Due(long long now)
 {
+    const bool arrived = exchange.TakeArrived();
     if (now < nextTry)
         return false;
     if (now >= nextReconcile)
         reconcileDue = true;
-    if (fullRead || reconcileDue || now >= nextRefresh)
+    if (arrived || fullRead || reconcileDue || now >= nextRefresh || !exchange.Requests(1).empty())
         return true;
-    CClassOutbox outbox(db);
-    CClassCache cache(db);
-    CStatementDeadline deadline(db, settings.fileMs);
-    long long game = 0;
-    long long score = 0;
-    if (now >= sendAgain && outbox.LastRows(game, score))
-    {
-        const long long gamesRead = state.Number(CServiceState::GAMES_READ);
-        const long long scoresRead = state.Number(CServiceState::SCORES_READ);
-        // Rows gone from the end of the file: their numbers come again.
-        if (game < gamesRead || score < scoresRead)
-            fullRead = true;
-        if (fullRead || game > gamesRead || score > scoresRead)
-            return true;
-    }
-    std::vector<CClassCache::Request> requests;
-    if (cache.PendingRequests(1, requests) && !requests.empty())
+    const long long last = received.LastRow();
+    if (last != lastRowSeen && now >= sendAgain)
         return true;
     std::vector<long long> deferred;
-    return now >= sendAgain && ((state.Due('g', now, deferred) && !deferred.empty()) ||
-                                (state.Due('s', now, deferred) && !deferred.empty()));
+    return now >= sendAgain && state.Due(KIND, now, deferred) && !deferred.empty();
 }
 
 int CClassService::Run()
 {
-    bool fileSaid = false;
     while (stop == nullptr || !stop->load())
     {
-        if (OpenFile())
-        {
-            fileSaid = false;
-            if (Due(Now()))
-                Round();
-        }
-        else if (!fileSaid)
-        {
-            Say(error);
-            fileSaid = true;
-        }
-        // A stop comes within a slice.
+        // Woken by a game or a history request, or after pollMs; a stop
+        // comes within a slice.
         for (int waited = 0; waited < settings.pollMs && (stop == nullptr || !stop->load()); waited += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(settings.pollMs - waited < 50
-                                                                      ? settings.pollMs - waited
-                                                                      : 50));
+            if (exchange.Wait(settings.pollMs - waited < 50 ? settings.pollMs - waited : 50))
+                break;
+        if (stop != nullptr && stop->load())
+            break;
+        const long long now = Now();
+        if (Due(now))
+        {
+            Round();
+        }
+        else if (now < nextTry)
+        {
+            // The server is away: nobody waits in vain for a history.
+            for (const std::string& identity : exchange.Requests(REQUESTS_PER_ROUND))
+                exchange.Answer(identity, false, {});
+        }
     }
-    CloseFile();
+    exchange.Stop();
+    socket.Stop();
     return 0;
 }
 
@@ -336,7 +168,8 @@ bool CClassService::Register()
     {
         std::string status;
         std::string classId;
-        if (!server.Register(me, status, classId, settings.statementMs))
+        bool shared = false;
+        if (!server.Register(me, status, classId, settings.statementMs, &shared))
             return false;
         if (status == "vergeben")
         {
@@ -347,8 +180,9 @@ bool CClassService::Register()
         }
         if (status != "ok")
         {
-            server.error = status == "grenze" ? "der Klassenserver nimmt heute keinen weiteren Rechner an"
-                                              : "der Klassenserver lehnt die Anmeldung ab (" + status + ")";
+            server.error = status == "grenze"
+                               ? "der Klassenserver nimmt heute keinen weiteren Rechner dieser Anmeldung an"
+                               : "der Klassenserver lehnt die Anmeldung ab (" + status + ")";
             return false;
         }
         const std::string known = state.Text(CServiceState::CLASS_ID);
@@ -361,6 +195,14 @@ bool CClassService::Register()
             state.ForgetAll();
             state.SetNumber(CServiceState::DELETIONS_APPLIED, 0);
             state.SetText(CServiceState::CLASS_ID, classId);
+            fullRead = true;
+        }
+        if (shared != sharedAccount)
+        {
+            // The children are counted anew: every game goes again under them.
+            sharedAccount = shared;
+            socket.sharedAccount = shared;
+            state.SetText(CServiceState::SHARED_ACCOUNT, shared ? "1" : "0");
             fullRead = true;
         }
         registered = true;
@@ -386,10 +228,7 @@ bool CClassService::Round()
     counts = Counts();
     reconnected = false;
     registered = false;
-    if (db == nullptr && !OpenFile())
-        return false;
     const long long now = Now();
-    CClassCache cache(db);
     if (!server.Connect(settings.connectMs) || !Register())
     {
         error = server.error;
@@ -398,24 +237,13 @@ bool CClassService::Round()
         nextTry = now + settings.retryMs / 1000;
         // Until the server answers again the game shows this machine's own
         // best three, and no request waits in vain.
-        CStatementDeadline deadline(db, settings.fileMs);
-        cache.ForgetBest();
-        std::vector<CClassCache::Request> requests;
-        if (cache.PendingRequests(REQUESTS_PER_ROUND, requests))
-            for (const CClassCache::Request& request : requests)
-                cache.WriteHistory(request, false, {}, now);
+        exchange.SetBest(false, {});
+        for (const std::string& identity : exchange.Requests(REQUESTS_PER_ROUND))
+            exchange.Answer(identity, false, {});
         return false;
     }
-    {
-        // Rows gone from the end of the file: their numbers come again.
-        CClassOutbox outbox(db);
-        CStatementDeadline deadline(db, settings.fileMs);
-        long long game = 0;
-        long long score = 0;
-        if (outbox.LastRows(game, score) && (game < state.Number(CServiceState::GAMES_READ) ||
-                                             score < state.Number(CServiceState::SCORES_READ)))
-            fullRead = true;
-    }
+    if (received.LastRow() < state.Number(CServiceState::GAMES_READ))
+        fullRead = true;
     if (unreachableSaid)
         Say("Klassenserver wieder erreichbar");
     unreachableSaid = false;
@@ -426,10 +254,9 @@ bool CClassService::Round()
     ApplyDeletions();
     if (reconcileDue && Ready())
         Reconcile();
-    const bool sentAll = Ready() && SendRows<GameRows>() && Ready() && SendRows<ScoreRows>();
-    if (sentAll && fullRead)
+    if (Ready() && SendGames() && fullRead)
         fullRead = false;
-    if (counts.gamesSent + counts.scoresSent > 0 || now >= nextRefresh)
+    if (counts.gamesSent > 0 || now >= nextRefresh)
     {
         if (Ready() && WriteBest())
             nextRefresh = now + settings.refreshMs / 1000;
@@ -443,6 +270,99 @@ bool CClassService::Round()
     return true;
 }
 
+bool CClassService::SendOne(const CReceivedGames::Game& game, const char* cursor, long long read)
+{
+    OutboxGame outgoing;
+    outgoing.localGame = game.id;
+    outgoing.record = game.record;
+    outgoing.record.name = CReceivedGames::Identity(game, sharedAccount);
+    std::string key;
+    std::string reason;
+    const CClassServer::SendStatus status =
+        server.SendGame(me, state.Number(CServiceState::DELETIONS_APPLIED), outgoing, key, reason,
+                        settings.statementMs, game.record.name, sharedAccount ? "" : game.fullName);
+    return Answer(game, status, key, reason, cursor, read);
+}
+
+bool CClassService::SendGames()
+{
+    const long long now = Now();
+    if (now < sendAgain)
+        return true;
+    lastRowSeen = received.LastRow();
+
+    // First what was put off (held back by a cap among it) and is due
+    // again, oldest first.
+    std::vector<long long> due;
+    if (!state.Due(KIND, now, due))
+        return false;
+    for (long long local : due)
+    {
+        CReceivedGames::Game game;
+        bool found = false;
+        if (!received.ReadOne(local, game, found))
+            return false;
+        if (!found)
+        {
+            state.Undefer(KIND, local);
+            continue;
+        }
+        OutboxGame outgoing;
+        outgoing.record = game.record;
+        outgoing.record.name = CReceivedGames::Identity(game, sharedAccount);
+        if (state.Known(GameKey(outgoing.record)))
+        {
+            state.Undefer(KIND, local);
+            continue;
+        }
+        const auto held = heldAccounts.find(outgoing.record.name);
+        if (held != heldAccounts.end() && held->second > now)
+            continue;
+        if (!SendOne(game, nullptr, 0))
+            return false;
+    }
+
+    // Then the games from where they were read last; all of them, from the
+    // first, after a change of class.
+    if (fullRead && !state.SetNumber(CServiceState::GAMES_READ, 0))
+        return false;
+    long long read = state.Number(CServiceState::GAMES_READ);
+    while (stop == nullptr || !stop->load())
+    {
+        std::vector<CReceivedGames::Game> rows;
+        long long next = read;
+        if (!received.Read(read, ROWS_PER_READ, rows, next))
+            return false;
+        if (next == read)
+            return true;
+        for (const CReceivedGames::Game& game : rows)
+        {
+            OutboxGame outgoing;
+            outgoing.record = game.record;
+            outgoing.record.name = CReceivedGames::Identity(game, sharedAccount);
+            if (state.Known(GameKey(outgoing.record)))
+                continue;
+            // An account whose day is full waits for the next one, its
+            // games in the order they came.
+            const auto held = heldAccounts.find(outgoing.record.name);
+            if (held != heldAccounts.end() && held->second > now)
+            {
+                if (!state.Defer(KIND, game.id, held->second) ||
+                    !state.SetNumber(CServiceState::GAMES_READ, game.id))
+                    return false;
+                ++counts.held;
+                continue;
+            }
+            if (!SendOne(game, CServiceState::GAMES_READ, game.id))
+                return false;
+        }
+        if (!state.SetNumber(CServiceState::GAMES_READ, next))
+            return false;
+        read = next;
+    }
+    return false;
+}
+
 bool CClassService::ApplyRetention()
 {
     // A batch at a time, each within the call's deadline; what is left
@@ -452,7 +372,6 @@ bool CClassService::ApplyRetention()
     {
         if (!server.Expire(&me, expired, settings.statementMs))
         {
-            // A class database of the version before has no retention yet.
             Say("Aufbewahrungsfrist auf dem Klassenserver nicht angewandt: " + server.error);
             nextRetention = Now() + settings.retentionSeconds;
             return false;
@@ -467,8 +386,6 @@ bool CClassService::ApplyDeletions()
 {
     if (!Ready())
         return false;
-    CClassOutbox outbox(db);
-    CClassCache cache(db);
     for (;;)
     {
         std::vector<ServerDeletion> deletions;
@@ -477,23 +394,15 @@ bool CClassService::ApplyDeletions()
             return false;
         for (const ServerDeletion& deletion : deletions)
         {
-            bool done = false;
+            // Taken out here and recorded, so that no copy of the game
+            // that comes later is taken again.
+            if (!received.Delete(deletion.name, sharedAccount, deletion.when))
             {
-                CStatementDeadline deadline(db, settings.fileMs);
-                done = deletion.name.empty()
-                           ? outbox.DeleteGamesBefore(deletion.when) && cache.Clear()
-                           : outbox.DeleteChild(deletion.name) && cache.ForgetChild(deletion.name);
-            }
-            if (!done)
-            {
-                // Tried again next round; until then the server keeps this
-                // machine's rows of that name waiting.
-                Say("Löschung nicht ausgeführt: " + (outbox.error.empty() ? cache.error : outbox.error));
+                Say("Löschung nicht ausgeführt: " + received.error);
                 return false;
             }
             state.SetNumber(CServiceState::DELETIONS_APPLIED, deletion.number);
             ++counts.deletions;
-            // Row numbers freed at the end of the file come again.
             fullRead = true;
         }
         if (deletions.size() < 1000)
@@ -501,36 +410,35 @@ bool CClassService::ApplyDeletions()
     }
 }
 
-bool CClassService::Answer(char kind, long long local, CClassServer::SendStatus status, const std::string& key,
+bool CClassService::Answer(const CReceivedGames::Game& game, CClassServer::SendStatus status, const std::string& key,
                            const std::string& reason, const char* cursor, long long read)
 {
     const long long now = Now();
-    long long& sent = kind == 'g' ? counts.gamesSent : counts.scoresSent;
+    const long long local = game.id;
     switch (status)
     {
     case CClassServer::SEND_NEW:
     case CClassServer::SEND_HAD:
         if (!state.Record(key, "ok", cursor, read))
             return false;
-        ++sent;
+        ++counts.gamesSent;
         break;
     case CClassServer::SEND_REFUSED:
     case CClassServer::SEND_DELETED:
         if (!state.Record(key, status == CClassServer::SEND_REFUSED ? "abgelehnt" : "geloescht", cursor, read))
             return false;
         if (status == CClassServer::SEND_REFUSED && counts.refused < REFUSALS_SAID)
-            Say(std::string(kind == 'g' ? "Spiel " : "Punkte ") + std::to_string(local) +
-                " vom Klassenserver abgelehnt: " + reason);
+            Say("Spiel " + std::to_string(local) + " vom Klassenserver abgelehnt: " + reason);
         ++counts.refused;
         break;
     case CClassServer::SEND_DELETIONS:
     case CClassServer::SEND_FUTURE:
     case CClassServer::SEND_FAILED:
-        // A failed call that left the connection is this row's own trouble
-        // (a lock held on the server, say): the others go on.
+        // A failed call that left the connection is this game's own
+        // trouble (a lock held on the server, say): the others go on.
         if (status == CClassServer::SEND_FAILED && !server.Connected())
             return false;
-        if (!state.Defer(kind, local,
+        if (!state.Defer(KIND, local,
                          now + (status == CClassServer::SEND_DELETIONS ? 0
                                 : status == CClassServer::SEND_FUTURE  ? FUTURE_WAIT_SECONDS
                                                                        : settings.deferSeconds)) ||
@@ -539,8 +447,19 @@ bool CClassService::Answer(char kind, long long local, CClassServer::SendStatus 
         ++counts.deferred;
         return true;
     case CClassServer::SEND_CAP:
+        if (reason == "konto")
+        {
+            // This child's day is full: its games wait for the next day,
+            // first of all its games then; the others go on.
+            const std::string identity = CReceivedGames::Identity(game, sharedAccount);
+            heldAccounts[identity] = NextDay(now);
+            if (!state.Defer(KIND, local, NextDay(now)) || (cursor != nullptr && !state.SetNumber(cursor, read)))
+                return false;
+            ++counts.held;
+            return true;
+        }
         sendAgain = now + CAP_WAIT_SECONDS;
-        Say("Tagesgrenze des Klassenservers erreicht; es geht später weiter");
+        Say("Tagesgrenze des Klassenservers für diesen Rechner erreicht; es geht später weiter");
         return false;
     case CClassServer::SEND_MACHINE:
         registered = false;
@@ -548,69 +467,53 @@ bool CClassService::Answer(char kind, long long local, CClassServer::SendStatus 
         return false;
     }
     if (cursor == nullptr)
-        state.Undefer(kind, local);
+        state.Undefer(KIND, local);
     return true;
 }
 
 bool CClassService::WriteBest()
 {
-    CClassCache cache(db);
     std::vector<std::pair<std::string, int>> rows;
     const bool read = server.ReadBestThree(me, rows, settings.statementMs);
-    CStatementDeadline deadline(db, settings.fileMs);
-    if (!read)
-    {
-        cache.ForgetBest();
-        return false;
-    }
-    counts.bestWritten = cache.WriteBest(rows, Now());
-    return counts.bestWritten;
+    exchange.SetBest(read, rows);
+    counts.bestWritten = read;
+    return read;
 }
 
 bool CClassService::AnswerHistories()
 {
-    CClassCache cache(db);
-    CClassOutbox outbox(db);
-    std::vector<CClassCache::Request> requests;
-    {
-        CStatementDeadline deadline(db, settings.fileMs);
-        if (!cache.PendingRequests(REQUESTS_PER_ROUND, requests))
-            return false;
-    }
-    for (const CClassCache::Request& request : requests)
+    for (const std::string& identity : exchange.Requests(REQUESTS_PER_ROUND))
     {
         ServerHistory history;
-        const bool ok = Ready() && server.ReadHistory(me, request.name, history, settings.statementMs);
+        const bool ok = Ready() && server.ReadHistory(me, identity, history, settings.statementMs);
         std::vector<RecordedOutcome> local;
-        if (ok)
+        std::vector<CReceivedGames::Game> games;
+        if (ok && received.ReadOf(identity, sharedAccount, LOCAL_HISTORY_APPLES, games))
         {
             // This machine's games the server does not have (yet), merged in.
             const std::set<std::string> onServer(history.keys.begin(), history.keys.end());
-            std::vector<OutboxGame> games;
-            CStatementDeadline deadline(db, settings.fileMs);
-            if (outbox.ReadGamesOf(request.name, LOCAL_HISTORY_OUTCOMES, games))
+            for (const CReceivedGames::Game& game : games)
             {
-                for (const OutboxGame& game : games)
+                GameRecord record = game.record;
+                record.name = identity;
+                const std::string key = GameKey(record);
+                if (onServer.count(key) > 0 || state.Known(key))
+                    continue;
+                for (const TaskOutcome& task : record.outcomes)
                 {
-                    const std::string key = GameKey(game.record);
-                    if (onServer.count(key) > 0 || state.Known(key))
-                        continue;
-                    for (const TaskOutcome& task : game.record.outcomes)
-                    {
-                        RecordedOutcome row;
-                        row.name = request.name;
-                        row.gameStarted = game.record.started;
-                        row.game = game.localGame;
-                        row.practice = game.record.practice;
-                        row.task = task;
-                        local.push_back(row);
-                    }
+                    RecordedOutcome row;
+                    row.name = identity;
+                    row.gameStarted = record.started;
+                    row.game = game.id;
+                    row.practice = record.practice;
+                    row.task = task;
+                    local.push_back(row);
                 }
             }
         }
         MergeOutcomes(history.rows, std::move(local));
-        CStatementDeadline deadline(db, settings.fileMs);
-        if (cache.WriteHistory(request, ok, history.rows, Now()))
+        exchange.Answer(identity, ok, std::move(history.rows));
+        if (ok)
             ++counts.histories;
     }
     return true;
@@ -628,10 +531,9 @@ bool CClassService::Reconcile()
             missing.push_back(key);
     if (!missing.empty())
         Say("Der Klassenserver vermisst " + std::to_string(missing.size()) +
-            " Spiele und Punkte dieses Rechners; sie gehen noch einmal hin");
+            " Spiele dieses Rechners; sie gehen noch einmal hin");
     if (!state.Forget(missing))
         return false;
-    // Every row of the file is looked at again, the known ones without a call.
     fullRead = true;
     reconcileDue = false;
     nextReconcile = Now() + settings.reconcileSeconds;

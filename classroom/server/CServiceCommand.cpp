@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classroom/server/CGameSocket.h"
+
 #include "classroom/server/CClassService.h"
 #include "platform/CPlatform.h"
 #include "shell/PlainTerminalText.h"
@@ -17,14 +19,15 @@
 const char* const CServiceCommand::STATE_FOLDER = "/var/lib/ombrelux-klassendienst";
 
 const char* const CServiceCommand::HELP =
-    "Aufruf: ombrelux-klassendienst [--config DATEI] [--state ORDNER] [--database DATEI]\n"
+    "Aufruf: ombrelux-klassendienst [--config DATEI] [--state ORDNER] [--socket PFAD]\n"
     "                               [--once | --check] [--poll-ms MS]\n"
     "\n"
-    "Der Klassendienst von Ombrelux: schickt die Spiele dieses Rechners an den\n"
-    "Klassenserver der Schule, holt die besten drei der Klasse und den Verlauf\n"
-    "eines Kindes für den Übungsmodus in die Spielstand-Datei und führt die\n"
-    "Löschungen der Lehrkräfte aus. Läuft als systemd-Dienst unter einem\n"
-    "eigenen Benutzer; das Spiel selbst verbindet sich nie mit dem Server.\n"
+    "Der Klassendienst von Ombrelux: nimmt die Spiele dieses Rechners über\n"
+    "seinen Socket an (mit dem Konto, das sie spielt), schickt sie an den\n"
+    "Klassenserver der Schule, gibt dem Spiel die besten drei der Klasse und\n"
+    "den Verlauf eines Kindes für den Übungsmodus und führt die Löschungen der\n"
+    "Lehrkräfte aus. Läuft als systemd-Dienst unter einem eigenen Benutzer;\n"
+    "das Spiel selbst verbindet sich nie mit dem Server.\n"
     "\n"
     "  --config DATEI    die Zugangsdaten: eine libpq-Dienstdatei mit dem\n"
     "                    Abschnitt [ombrelux] (Vorgabe /etc/ombrelux/klassendienst.conf);\n"
@@ -32,10 +35,11 @@ const char* const CServiceCommand::HELP =
     "  --state ORDNER    der eigene Stand des Dienstes: Kennung und Geheimnis\n"
     "                    dieses Rechners, was schon geschickt ist\n"
     "                    (Vorgabe $STATE_DIRECTORY oder /var/lib/ombrelux-klassendienst)\n"
-    "  --database DATEI  die Spielstand-Datei (Vorgabe die des Spiels)\n"
+    "  --socket PFAD     legt den Socket selbst an (Vorgabe: der Socket, den\n"
+    "                    systemd übergibt, ombrelux-klassendienst.socket)\n"
     "  --once            eine Runde, dann Ende\n"
     "  --check           nur verbinden und den Rechner anmelden\n"
-    "  --poll-ms MS      so oft wird die Spielstand-Datei angesehen (Vorgabe 1000)\n"
+    "  --poll-ms MS      so oft wird ohne neues Spiel nachgesehen (Vorgabe 1000)\n"
     "  --help            diese Hilfe\n"
     "\n"
     "Rückgabewert: 0 gut, 1 Konfiguration, Stand oder Server nicht nutzbar,\n"
@@ -64,7 +68,7 @@ bool CServiceCommand::ParseArguments(int argc, const char* const* argv, Options&
             options.once = true;
         else if (argument == "--check")
             options.check = true;
-        else if ((argument == "--config" || argument == "--state" || argument == "--database" ||
+        else if ((argument == "--config" || argument == "--state" || argument == "--socket" ||
                   argument == "--poll-ms") &&
                  i + 1 < argc && argv[i + 1][0] != '\0')
         {
@@ -73,8 +77,8 @@ bool CServiceCommand::ParseArguments(int argc, const char* const* argv, Options&
                 options.config = value;
             else if (argument == "--state")
                 options.state = value;
-            else if (argument == "--database")
-                options.database = value;
+            else if (argument == "--socket")
+                options.socket = value;
             else
             {
                 char* end = nullptr;
@@ -155,17 +159,6 @@ int CServiceCommand::Run(int argc, const char* const* argv)
 
     CClassService::Settings settings;
     settings.pollMs = options.pollMs;
-    settings.database = options.database;
-    if (settings.database.empty())
-    {
-        std::string folder;
-        if (!CPlatform::GetCommonDataFolder(folder))
-        {
-            PrintError("Kein Datenordner des Spiels bekannt; --database DATEI nennt die Spielstand-Datei.");
-            return STATUS_FAILED;
-        }
-        settings.database = CPlatform::AppendPath(folder, CPlatform::DATABASE_PATH);
-    }
     settings.stateFolder = options.state;
     if (settings.stateFolder.empty())
     {
@@ -180,6 +173,25 @@ int CServiceCommand::Run(int argc, const char* const* argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    struct stat folder;
+    if (stat(settings.stateFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+    {
+        PrintError("Der eigene Ordner des Klassendienstes " + settings.stateFolder + " fehlt (" +
+                   std::strerror(errno) + "); das Paket legt ihn an, sonst: sudo systemd-tmpfiles --create");
+        return STATUS_FAILED;
+    }
+    // The games come over the socket systemd made, or one made here.
+    if (!options.check && !options.once)
+    {
+        settings.listening = CGameSocket::FromSystemd();
+        settings.socketPath = options.socket;
+        if (settings.listening < 0 && options.socket.empty())
+        {
+            PrintError("Kein Socket: systemd startet den Dienst mit ombrelux-klassendienst.socket, sonst nennt"
+                       " --socket PFAD einen");
+            return STATUS_FAILED;
+        }
+    }
     CClassService service(settings, &stopRequested);
     if (!service.Start())
     {
@@ -200,8 +212,8 @@ int CServiceCommand::Run(int argc, const char* const* argv)
     {
         const bool done = service.Round();
         const CClassService::Counts& counts = service.counts;
-        std::printf("Spiele %lld, Punkte %lld, abgelehnt %lld, zurückgestellt %lld, Löschungen %lld, Verläufe %lld\n",
-                    counts.gamesSent, counts.scoresSent, counts.refused, counts.deferred, counts.deletions,
+        std::printf("Spiele %lld, abgelehnt %lld, zurückgestellt %lld, Löschungen %lld, Verläufe %lld\n",
+                    counts.gamesSent, counts.refused, counts.deferred + counts.held, counts.deletions,
                     counts.histories);
         if (!done)
             PrintError(service.error.empty() ? "Klassenserver nicht erreichbar" : service.error);

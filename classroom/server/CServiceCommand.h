@@ -23,7 +23,7 @@ public:
         bool check = false; // connect and register only
         std::string config = "/etc/ombrelux/klassendienst.conf";
         std::string state;    // empty: $STATE_DIRECTORY, else the built-in folder
-        std::string database; // empty: the game's own scores.db
+        std::string socket;   // empty: the socket systemd hands over
         int pollMs = 1000;
     };
 
@@ -36,6 +36,7 @@ public:
     static int Run(int argc, const char* const* argv);
 
     static const char* const HELP;
-    // The state folder systemd makes (StateDirectory=) when none is named.
+    // The state folder the package makes (systemd-tmpfiles, and systemd's
+    // StateDirectory=) when none is named.
     static const char* const STATE_FOLDER;
 };

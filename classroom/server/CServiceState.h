@@ -9,14 +9,14 @@
 #include "classroom/server/CClassServer.h"
 
 // The class service's own memory, in an SQLite file in its state folder
-// (/var/lib/ombrelux-klassendienst, the service user's alone), never in
-// scores.db, which every player can write:
+// (/var/lib/ombrelux-klassendienst, the service user's alone):
 //   - this machine's id and secret on the class server, and the class
 //     database's identity it last saw;
 //   - the key of every game and score row the server confirmed or refused,
 //     written right after the server's answer to that one row;
 //   - rows put off for later (the server could not take them now);
-//   - numbers: how far scores.db was read, the last deletion applied.
+//   - numbers: how far the received games were read, the last deletion
+//     applied, whether the class counts typed names rather than accounts.
 class CServiceState
 {
 public:
@@ -60,6 +60,7 @@ public:
     static constexpr const char* DELETIONS_APPLIED = "deletionsApplied";
     static constexpr const char* CLASS_ID = "classId";
     static constexpr const char* SCORE_FILE = "scoreFile";
+    static constexpr const char* SHARED_ACCOUNT = "sharedAccount";
 
     std::string error;
 

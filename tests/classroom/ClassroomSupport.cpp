@@ -10,11 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "classroom/ClassMessage.h"
+#include "classroom/server/CReceivedGames.h"
 #include "scores/CClassOutbox.h"
 #include "scores/LearningRecordSchema.h"
 #include "scores/WriteGameRecord.h"
@@ -25,8 +28,9 @@ namespace classroom
 static const char* const CREATE_SCORES =
     "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
 
-LocalFile::LocalFile(const std::string& file) : path(file)
+LocalFile::LocalFile(const std::string& file) : path(file), stateFolder(file + ".dienst")
 {
+    mkdir(stateFolder.c_str(), 0700);
     EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db)) << path;
     sqlite3_busy_timeout(db, 5000);
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, CREATE_SCORES, nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
@@ -44,7 +48,8 @@ long long LocalFile::AddGame(const std::string& name, long long started, const s
     GameRecord record;
     record.name = name;
     record.started = started;
-    record.ended = started + 60;
+    // Long enough for its apples at the game's pace.
+    record.ended = started + 60 + 4 * static_cast<long long>(tasks.size());
     record.ending = gameOver ? "gameover" : "f2";
     int struck = 0;
     for (const std::string& task : tasks)
@@ -61,6 +66,15 @@ long long LocalFile::AddGame(const std::string& name, long long started, const s
         record.outcomes.push_back(outcome);
     }
     record.score = score >= 0 ? score : 100 * struck;
+    // Each struck apple's points, adding up to the score where the game can
+    // (a score no game reaches keeps 100 each, and the service and the
+    // server refuse the game).
+    const int each = struck > 0 && record.score % struck == 0 && record.score / struck >= 100 &&
+                             record.score / struck <= 500 && record.score / struck % 100 == 0
+                         ? record.score / struck
+                         : 100;
+    for (TaskOutcome& outcome : record.outcomes)
+        outcome.points = outcome.kind == OUTCOME_ANSWERED ? each : 0;
     if (gameOver)
     {
         const std::string insert =
@@ -70,6 +84,15 @@ long long LocalFile::AddGame(const std::string& name, long long started, const s
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr));
     EXPECT_TRUE(WriteGameRecord(db, record)) << sqlite3_errmsg(db);
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr));
+    // And handed to the machine's class service, as the game does over its
+    // socket, by the account of the same name.
+    CReceivedGames received;
+    EXPECT_TRUE(received.Open(stateFolder)) << received.error;
+    std::string why;
+    GameRecord checked;
+    const std::string message = classmessage::GameRequest(record);
+    if (classmessage::ReadGame(message, checked, why))
+        received.Store(AccountOf(name), name, message, record, true, record.ended);
     return Count("select max(id) from games;");
 }
 
@@ -170,12 +193,20 @@ int Cluster(const std::string& command)
     return std::system(line.c_str());
 }
 
+std::string AccountOf(const std::string& name)
+{
+    std::string account;
+    for (char c : name)
+        account += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return account;
+}
+
 CClassService::Settings ServiceSettings(const std::string& database, const std::string& login)
 {
     CClassService::Settings settings;
     settings.conninfo = "service=" + login;
-    settings.database = database;
-    settings.stateFolder = TempDir();
+    settings.stateFolder = database + ".dienst";
+    mkdir(settings.stateFolder.c_str(), 0700);
     settings.pollMs = 20;
     settings.retryMs = 200;
     settings.connectMs = 3000;

@@ -15,7 +15,9 @@ namespace classroom
 
 // One machine's score file, made with the game's own tables and filled as
 // the game fills it: a score row for a game that ended in game over, and the
-// game's record.
+// game's record; each game is also handed to the machine's class service
+// (its received games in stateFolder), as the game hands it over the
+// service's socket, by the account AccountOf(name).
 class LocalFile
 {
 public:
@@ -35,8 +37,13 @@ public:
     long long Count(const std::string& sql);
 
     std::string path;
+    std::string stateFolder;
     sqlite3* db = nullptr;
 };
+
+// The account the tests' games of name come from: the name in lower case,
+// blanks as underscores.
+std::string AccountOf(const std::string& name);
 
 // A fresh temporary folder, removed by RemoveTempDirs when the tests end.
 std::string TempDir();
@@ -57,7 +64,8 @@ std::string ValueAs(const std::string& service, const std::string& sql);
 int Cluster(const std::string& command);
 
 // The class service run in this process against the tests' cluster, with
-// short waits; login is the libpq service of the machine's login.
+// short waits; login is the libpq service of the machine's login. Its state
+// folder is the one of the machine whose score file is database.
 CClassService::Settings ServiceSettings(const std::string& database, const std::string& login = "ombrelux");
 
 // A configuration file for the real program: the tests' cluster, login and

@@ -54,6 +54,7 @@ start_server() {
 make_logins() {
     "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$STATE" -p "$PORT" -U ombrelux_admin -d ombrelux \
         -c "select ombrelux_aufbewahrung_setzen(120)" \
+        -c "select ombrelux_gemeinsames_konto(true)" \
         -c "select ombrelux_zugang('rechner_a', 'dienst')" \
         -c "select ombrelux_zugang('rechner_b', 'dienst')" \
         -c "select ombrelux_zugang('klasse_test', 'dienst', 30)" \
