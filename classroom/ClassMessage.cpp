@@ -108,7 +108,10 @@ std::string OutcomeLine(const TaskOutcome& task)
 }
 
 // One apple from fields[first..first+9]: only what the game can have written.
-bool ReadOutcome(const std::vector<std::string>& fields, std::size_t first, TaskOutcome& task)
+// A finished game (game) brings each struck apple's points and own times a
+// child can have; a history from the class server keeps games of the
+// versions before, which had neither.
+bool ReadOutcome(const std::vector<std::string>& fields, std::size_t first, TaskOutcome& task, bool game)
 {
     if (fields.size() != first + 10)
         return false;
@@ -129,6 +132,17 @@ bool ReadOutcome(const std::vector<std::string>& fields, std::size_t first, Task
         return false;
     task.sharedAnswer = shared == 1;
     task.points = static_cast<int>(points);
+    if (!game)
+    {
+        // What a history row cannot tell of a missed apple counts as unknown.
+        if (task.kind != OUTCOME_ANSWERED)
+        {
+            task.seconds = task.ownSeconds = -1.0f;
+            task.sharedAnswer = false;
+        }
+        task.points = 0;
+        return true;
+    }
     if (task.kind != OUTCOME_ANSWERED)
         return task.seconds < 0.0f && task.ownSeconds < 0.0f && !task.sharedAnswer && task.points == 0;
     // A struck apple: its time on the way, an own time no child can beat
@@ -319,7 +333,7 @@ bool ReadGame(const std::string& request, GameRecord& game, std::string& why)
     for (std::size_t i = 2; i < lines.size(); ++i)
     {
         TaskOutcome task;
-        if (!ReadOutcome(Split(lines[i], '\t'), 0, task))
+        if (!ReadOutcome(Split(lines[i], '\t'), 0, task, true))
         {
             why = "ein Apfel, den Ombrelux nicht schreibt";
             return false;
@@ -422,7 +436,7 @@ bool ReadHistoryAnswer(const std::string& answer, bool& known, std::vector<Recor
         long long started = 0, game = 0, practice = 0;
         if (fields.size() != 13 || !Whole(fields[0], 0, 32503680000LL, started) ||
             !Whole(fields[1], -9000000000000000000LL, 9000000000000000000LL, game) ||
-            !Whole(fields[2], 0, 1, practice) || !ReadOutcome(fields, 3, row.task))
+            !Whole(fields[2], 0, 1, practice) || !ReadOutcome(fields, 3, row.task, false))
             return false;
         row.gameStarted = started;
         row.game = game;

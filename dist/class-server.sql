@@ -774,6 +774,10 @@ begin
         return query select 'loeschungen'::text, key, null::text;
         return;
     end if;
+    -- A machine's session idle inside an open transaction holds the rows
+    -- counted below (a leaked login can keep one open for ever): it is
+    -- ended first.
+    perform ombrelux_blockierer_beenden();
     -- Counted against the child's day first: whoever fills it fills only
     -- their own.
     insert into kontomenge as t (name, tag, spiele, aufgaben) values (p_name, current_date, 1, n)

@@ -49,7 +49,7 @@ long long LocalFile::AddGame(const std::string& name, long long started, const s
     record.name = name;
     record.started = started;
     // Long enough for its apples at the game's pace.
-    record.ended = started + 60 + 4 * static_cast<long long>(tasks.size());
+    record.ended = started + (tasks.size() <= 10 ? 60 : 60 + 4 * static_cast<long long>(tasks.size()));
     record.ending = gameOver ? "gameover" : "f2";
     int struck = 0;
     for (const std::string& task : tasks)
@@ -193,6 +193,15 @@ int Cluster(const std::string& command)
     return std::system(line.c_str());
 }
 
+long long ReceivedOf(const LocalFile& file, const std::string& name)
+{
+    CReceivedGames received;
+    std::vector<CReceivedGames::Game> games;
+    EXPECT_TRUE(received.Open(file.stateFolder)) << received.error;
+    EXPECT_TRUE(received.ReadOf(name, true, 10000000, games)) << received.error;
+    return static_cast<long long>(games.size());
+}
+
 std::string AccountOf(const std::string& name)
 {
     std::string account;
@@ -207,6 +216,11 @@ CClassService::Settings ServiceSettings(const std::string& database, const std::
     settings.conninfo = "service=" + login;
     settings.stateFolder = database + ".dienst";
     mkdir(settings.stateFolder.c_str(), 0700);
+    // Each test plays a school day of its own: the children and machines a
+    // login may bring first per day are counted anew.
+    AdminValue("with d as (delete from neue_namen returning 1) select count(*) from d");
+    AdminValue("with d as (update rechner set angemeldet = angemeldet - interval '1 day' returning 1)"
+               " select count(*) from d");
     settings.pollMs = 20;
     settings.retryMs = 200;
     settings.connectMs = 3000;

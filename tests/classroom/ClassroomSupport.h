@@ -41,6 +41,10 @@ public:
     sqlite3* db = nullptr;
 };
 
+// How many games of the child typed as name the machine's class service
+// keeps (its received games).
+long long ReceivedOf(const LocalFile& file, const std::string& name);
+
 // The account the tests' games of name come from: the name in lower case,
 // blanks as underscores.
 std::string AccountOf(const std::string& name);

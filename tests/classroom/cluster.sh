@@ -116,6 +116,7 @@ ENV
     make_logins || exit 1
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_zwei \
         -c "select ombrelux_aufbewahrung_setzen(120)" \
+        -c "select ombrelux_gemeinsames_konto(true)" \
         -c "select ombrelux_zugang('rechner_zwei', 'dienst')" \
         -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
         -c "alter role rechner_zwei password 'Zwei-9x9'" >/dev/null || exit 1
@@ -124,6 +125,7 @@ ENV
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_drei -f "$sql" >/dev/null || { echo "class-server.sql failed in a third class"; exit 1; }
     "$PGBIN/${admin[0]}" "${admin[@]:1}" -d klasse_drei \
         -c "select ombrelux_aufbewahrung_setzen(120)" \
+        -c "select ombrelux_gemeinsames_konto(true)" \
         -c "select ombrelux_zugang('rechner_drei', 'dienst')" \
         -c "select ombrelux_zugang('lehrerin', 'lehrer')" \
         -c "alter role rechner_drei password 'Drei-8x8'" >/dev/null || exit 1

@@ -16,6 +16,7 @@
 #include "AdminRun.h"
 #include "TestSupport.h"
 #include "admin/CAdminCommand.h"
+#include "classroom/server/CReceivedGames.h"
 #include "scores/CClassCache.h"
 
 using namespace classroom;
@@ -82,12 +83,6 @@ TEST(ClassAdmin, AccessAndDeletionCoverThisMachineAndTheServerAndNoOtherChild)
     CClassService service(ServiceSettings(here.path, "ombrelux"), nullptr);
     ASSERT_TRUE(service.Start()) << service.error;
     ASSERT_TRUE(service.Round()) << service.error;
-    {
-        CClassCache cache(here.db);
-        ASSERT_TRUE(cache.Ask(kira, 11, DAY + 500));
-    }
-    ASSERT_TRUE(service.Round()) << service.error;
-    ASSERT_GT(here.Count("select count(*) from classHistory where name = '" + kira + "'"), 0);
     here.AddGame(kira, DAY + 600, {"2x2"}); // played since: not on the server yet
     // Another machine, off while the child is deleted: its game of her,
     // played before, arrives later.
@@ -115,10 +110,8 @@ TEST(ClassAdmin, AccessAndDeletionCoverThisMachineAndTheServerAndNoOtherChild)
         {"aufgaben.csv", server, 5},
         {"punkte.csv", local, 3},
         {"punkte.csv", server, 2},
-        {"klassendienst.csv", local,
-         here.Count("select (select count(*) from classHistory where name = '" + kira +
-                    "') + (select count(*) from classBest where name = '" + kira +
-                    "') + (select count(*) from classHistoryAnswers where name = '" + kira + "')")},
+        // The class service keeps nothing in the score file.
+        {"klassendienst.csv", local, 0},
         {"klassendienst.csv", server, 0},
     };
     for (const Expected& e : expected)
@@ -145,7 +138,16 @@ TEST(ClassAdmin, AccessAndDeletionCoverThisMachineAndTheServerAndNoOtherChild)
     ASSERT_TRUE(late.Start()) << late.error;
     ASSERT_TRUE(late.Round()) << late.error;
     EXPECT_EQ("/0/", ServerRowsOf(kira)) << "her game played before, arriving late, is refused";
-    EXPECT_EQ("0 0 0 0 0 0 0", LocalRowsOf(offline, kira)) << "and the other machine follows";
+    // The other machine's service takes her out of the games it keeps; its
+    // score file is no business of the service (ombrelux-verwalten there,
+    // or the retention period, deletes her from it).
+    CReceivedGames received;
+    ASSERT_TRUE(received.Open(offline.stateFolder));
+    std::vector<CReceivedGames::Game> left;
+    ASSERT_TRUE(received.ReadOf(AccountOf(kira), false, 100000, left));
+    EXPECT_TRUE(left.empty()) << "the other machine's service follows";
+    ASSERT_TRUE(received.ReadOf(kira, true, 100000, left));
+    EXPECT_TRUE(left.empty()) << "the other machine's service follows";
     EXPECT_EQ(leoThere, ServerRowsOf(leo));
 }
 
@@ -251,7 +253,13 @@ TEST(ClassAdmin, WholeClassOnlyAfterConfirmation)
     EXPECT_EQ("0", ValueAs(admin, "select count(*) from games"));
     EXPECT_EQ("0", ValueAs(admin, "select count(*) from scores"));
     ASSERT_TRUE(service.Round()) << service.error;
-    EXPECT_EQ(0, file.Count("select count(*) from games")) << "the machine's service follows";
+    CReceivedGames received;
+    ASSERT_TRUE(received.Open(file.stateFolder));
+    EXPECT_EQ(0, received.LastRow() > 0 && [&] {
+        std::vector<CReceivedGames::Game> left;
+        long long next = 0;
+        return received.Read(0, 10, left, next) && !left.empty();
+    }()) << "the machine's service follows";
 }
 
 TEST(ClassAdmin, RetentionRunsOnThisMachineAndOnTheServerWithItsOwnSetting)

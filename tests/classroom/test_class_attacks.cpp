@@ -28,7 +28,7 @@ std::string SendOne(const std::string& machine, const std::string& secret, const
     return "select status from ombrelux_spiel_senden('" + machine + "', '" + secret + "', 1000000, 1, " + name +
            ", " + std::to_string(started) + ", " + std::to_string(started + 60) + ", " + std::to_string(score) +
            ", 0, 'gameover', false, " + task + ", array[" + ms + "]::integer[], array[null]::integer[]" +
-           (extra.empty() ? ", array[false]" : extra) + ")";
+           (extra.empty() ? ", array[false]" : extra) + ", array[" + std::to_string(score) + "])";
 }
 
 const std::string STRUCK_7X8 = "array[7], array['x'], array[8], array[56], array[10], array['answered']";
@@ -153,7 +153,8 @@ TEST(ClassAttacks, RefusedOrHarmlessWithEitherLogin)
         {"the machines' functions",
          "select bool_or(has_function_privilege(f, 'execute')) from unnest(array['ombrelux_spiel_senden(text, text,"
          " bigint, bigint, text, bigint, bigint, integer, integer, text, boolean, integer[], text[], integer[],"
-         " integer[], integer[], text[], integer[], integer[], boolean[])', 'ombrelux_anmelden(text, text)']) f",
+         " integer[], integer[], text[], integer[], integer[], boolean[], integer[], text, text)',"
+         " 'ombrelux_anmelden(text, text)']) f",
          "t", "f"},
     };
     for (const Attack& attack : attacks)
@@ -230,7 +231,7 @@ TEST(ClassAttacks, ConnectionFloodLeavesTheOthersTheirSlots)
         PQfinish(conn);
 }
 
-TEST(ClassAttacks, HeldLockDelaysOnlyThatGameAndLeavesNothingWaiting)
+TEST(ClassAttacks, HeldLockIsEndedAndEveryGameGoes)
 {
     Victim victim;
     const long long first = victim.file->AddGame(victim.name, DAY, {"7x8"});
@@ -256,24 +257,26 @@ TEST(ClassAttacks, HeldLockDelaysOnlyThatGameAndLeavesNothingWaiting)
     EXPECT_STREQ("neu", PQgetvalue(held, 0, 0));
     PQclear(held);
 
-    // The victim's other games go; the held one waits for another round.
+    // The attacker's session, idle in its transaction, is ended: every
+    // game of the victim goes, the held one too, and nothing waits. (A
+    // session counts as left idle after a second.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     StderrCapture errors;
     ASSERT_TRUE(service.Round()) << service.error;
     errors.Stop();
-    EXPECT_EQ(2, service.counts.gamesSent);
-    EXPECT_EQ(1, service.counts.deferred);
+    EXPECT_EQ(3, service.counts.gamesSent);
+    EXPECT_EQ(0, service.counts.deferred);
     EXPECT_TRUE(service.counts.bestWritten) << "the class's best three come all the same";
     EXPECT_EQ(0, AdminCount("select count(*) from pg_stat_activity where usename = 'rechner_a'"
                             " and wait_event_type = 'Lock'"))
         << "no backend of the victim left waiting";
-
-    // The attacker lets go without committing: the game comes next round.
-    PQclear(PQexec(attacker, "rollback"));
+    PGresult* after = PQexec(attacker, "commit");
+    EXPECT_NE(PGRES_COMMAND_OK, PQresultStatus(after)) << "the attacker's transaction was ended";
+    PQclear(after);
     PQfinish(attacker);
-    ASSERT_TRUE(service.Round()) << service.error;
     EXPECT_EQ(3, AdminCount("select count(*) from games where name = '" + victim.name + "'"));
     EXPECT_EQ(game.score, AdminCount("select score from games where name = '" + victim.name + "' and started = " +
-                                     std::to_string(DAY)));
+                                     std::to_string(DAY) + " and anmeldung = 'rechner_a'"));
 }
 
 TEST(ClassAttacks, PreClaimedGameIsTheGameItself)

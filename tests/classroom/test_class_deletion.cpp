@@ -66,9 +66,8 @@ TEST(ClassDeletion, ChildGoneEverywhereWhileSendingAndAfterAPowerCut)
         }
         const std::string config = dir + "/klassendienst.conf";
         WriteServiceConfig(config, "rechner_a", "Rechner-A-7x8");
-        ASSERT_EQ(0, std::system(("mkdir -p '" + dir + "/state'").c_str()));
-        const std::vector<std::string> run = {ServiceProgram(), "--config", config, "--state", dir + "/state",
-                                              "--database", database, "--poll-ms", "20"};
+        const std::vector<std::string> run = {ServiceProgram(), "--config", config, "--state", database + ".dienst",
+                                              "--socket", dir + "/klassendienst.sock", "--poll-ms", "20"};
         pid_t service = StartProgram(run, dir + "/log");
 
         // Some of Kira's games are on the server, not all.
@@ -86,21 +85,16 @@ TEST(ClassDeletion, ChildGoneEverywhereWhileSendingAndAfterAPowerCut)
 
         // The service applies the deletion and sends the rest.
         LocalFile file(database);
-        ASSERT_TRUE(WaitFor([&] {
-            return file.Count("select count(*) from games where name = '" + kira + "'") == 0 &&
-                   GamesOf(leo) == games / 2;
-        })) << test::ReadFile(dir + "/log");
+        ASSERT_TRUE(WaitFor([&] { return ReceivedOf(file, kira) == 0 && GamesOf(leo) == games / 2; }))
+            << test::ReadFile(dir + "/log");
         ASSERT_EQ(0, kill(service, SIGTERM));
         EXPECT_EQ(0, WaitProgram(service)) << "SIGTERM ends the service in good order";
         EXPECT_EQ(0, GamesOf(kira)) << "none of the deleted child's games came back";
         EXPECT_EQ(0, AdminCount("select count(*) from scores where name = '" + kira + "'"));
-        EXPECT_EQ(0, file.Count("select count(*) from scores where name = '" + kira + "'"));
-        EXPECT_EQ(games / 2, file.Count("select count(*) from games where name = '" + leo + "'"));
+        EXPECT_EQ(games / 2, ReceivedOf(file, leo));
         // A game Kira plays after the deletion is a new record.
         file.AddGame(kira, static_cast<long long>(std::time(nullptr)) + 2, {"2x2"});
-        CClassService::Settings settings = ServiceSettings(database);
-        settings.stateFolder = dir + "/state";
-        CClassService restarted(settings, nullptr);
+        CClassService restarted(ServiceSettings(database), nullptr);
         ASSERT_TRUE(restarted.Start());
         ASSERT_TRUE(restarted.Round()) << restarted.error;
         EXPECT_EQ(1, GamesOf(kira));
@@ -128,14 +122,15 @@ TEST(ClassDeletion, GameOfADeletedChildPlayedBeforeIsRefusedAfterwards)
     ASSERT_TRUE(offlineService.Start());
     ASSERT_TRUE(offlineService.Round());
     EXPECT_EQ(0, GamesOf(mona));
-    EXPECT_EQ(0, offline.Count("select count(*) from games where name = '" + mona + "'"));
+    EXPECT_EQ(0, ReceivedOf(offline, mona));
     EXPECT_GE(offlineService.counts.deletions, 1);
 
-    // An old game of the child coming back into the file later (a backup
-    // put back): refused for good, and not tried again.
+    // An old game of the child handed over again later (a backup of an
+    // outbox put back): the service's own record of the deletion keeps it
+    // out, and nothing goes to the server.
     offline.AddGame(mona, DAY + 120, {"9x9"});
     ASSERT_TRUE(offlineService.Round());
-    EXPECT_EQ(1, offlineService.counts.refused);
+    EXPECT_EQ(0, offlineService.counts.refused + offlineService.counts.gamesSent);
     EXPECT_EQ(0, GamesOf(mona));
     ASSERT_TRUE(offlineService.Round());
     EXPECT_EQ(0, offlineService.counts.refused + offlineService.counts.gamesSent);
@@ -154,31 +149,21 @@ TEST(ClassDeletion, WholeClassLeavesAnEmptyUsableDatabaseAndClearsTheMachines)
     ASSERT_TRUE(service.Start());
     ASSERT_TRUE(service.Round());
     ASSERT_EQ("1", ValueAs(admin, "select count(*) from games where name = '" + nora + "'"));
-    {
-        CClassCache cache(file.db);
-        ASSERT_TRUE(cache.Ask(nora, 7, DAY));
-    }
-    ASSERT_TRUE(service.Round());
-    ASSERT_GT(file.Count("select count(*) from classHistory"), 0);
-    ASSERT_GT(file.Count("select count(*) from classBest"), 0);
 
     EXPECT_EQ("1", ValueAs(teacher, "select kinder from ombrelux_klasse_loeschen()"));
     EXPECT_EQ("0", ValueAs(admin, "select count(*) from games"));
     EXPECT_EQ("0", ValueAs(admin, "select count(*) from scores"));
     ASSERT_TRUE(service.Round()) << service.error;
-    EXPECT_EQ(0, file.Count("select count(*) from games"));
-    EXPECT_EQ(0, file.Count("select count(*) from scores where name = '" + nora + "'"));
-    EXPECT_EQ(0, file.Count("select count(*) from classHistory"));
-    EXPECT_EQ(0, file.Count("select count(*) from classBest"));
+    EXPECT_EQ(0, ReceivedOf(file, nora));
 
     // The class goes on: a game played after the deletion reaches the
-    // empty class database; one played before is refused.
+    // empty class database; one played before is kept out by the service's
+    // own record of the deletion.
     file.AddGame(nora, static_cast<long long>(std::time(nullptr)) + 2, {"4x4"});
     file.AddGame(nora, DAY + 600, {"5x5"}, 100, false);
     ASSERT_TRUE(service.Round()) << service.error;
     EXPECT_EQ("1", ValueAs(admin, "select count(*) from games where name = '" + nora + "'"))
         << "sent " << service.counts.gamesSent << ", refused " << service.counts.refused << ", deferred "
         << service.counts.deferred;
-    EXPECT_EQ(1, service.counts.refused);
-    EXPECT_EQ(1, file.Count("select count(*) from classBest"));
+    EXPECT_EQ(1, ReceivedOf(file, nora));
 }

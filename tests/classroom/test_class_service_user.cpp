@@ -68,12 +68,11 @@ TEST(ClassServiceUser, RunsAsItsOwnUserAndNoPlayerReadsItsCredentials)
     const std::string program = dir + "/ombrelux-klassendienst";
     ASSERT_EQ(0, std::system(("cp '" + ServiceProgram() + "' '" + program + "'").c_str()));
     const std::string etc = dir + "/etc";
-    const std::string state = dir + "/state";
     const std::string score = dir + "/score";
+    const std::string database = score + "/scores.db";
+    const std::string state = database + ".dienst";
     ASSERT_EQ(0, mkdir(etc.c_str(), 0750));
     ASSERT_EQ(0, chown(etc.c_str(), 0, SERVICE_USER));
-    ASSERT_EQ(0, mkdir(state.c_str(), 0700));
-    ASSERT_EQ(0, chown(state.c_str(), SERVICE_USER, SERVICE_USER));
     ASSERT_EQ(0, mkdir(score.c_str(), 0775));
     ASSERT_EQ(0, chown(score.c_str(), 0, Games()));
     ASSERT_EQ(0, chmod(score.c_str(), 02775));
@@ -81,17 +80,20 @@ TEST(ClassServiceUser, RunsAsItsOwnUserAndNoPlayerReadsItsCredentials)
     WriteServiceConfig(config, "rechner_a", "Rechner-A-7x8");
     ASSERT_EQ(0, chown(config.c_str(), 0, SERVICE_USER));
     ASSERT_EQ(0, chmod(config.c_str(), 0640));
-    const std::string database = score + "/scores.db";
     const std::string pia = Unique("Pia");
     {
+        // The game's score file, and the game handed to the service.
         LocalFile file(database);
         file.AddGame(pia, DAY, {"7x8", "6x6!"});
     }
     ASSERT_EQ(0, chown(database.c_str(), 0, Games()));
     ASSERT_EQ(0, chmod(database.c_str(), 0664));
+    ASSERT_EQ(0, std::system(("chown -R " + std::to_string(SERVICE_USER) + ":" + std::to_string(SERVICE_USER) +
+                              " '" + state + "' && chmod 700 '" + state + "'")
+                                 .c_str()));
 
-    const pid_t service = StartProgram({program, "--config", config, "--state", state, "--database", database, "--once"},
-                                       dir + "/log", SERVICE_USER, SERVICE_USER);
+    const pid_t service = StartProgram({program, "--config", config, "--state", state, "--once"}, dir + "/log",
+                                       SERVICE_USER, SERVICE_USER);
     ASSERT_EQ(0, WaitProgram(service)) << test::ReadFile(dir + "/log");
     EXPECT_EQ(1, AdminCount("select count(*) from games where name = '" + pia + "'"));
     EXPECT_EQ("rechner_a", AdminValue("select anmeldung from games where name = '" + pia + "'"));
@@ -104,7 +106,7 @@ TEST(ClassServiceUser, RunsAsItsOwnUserAndNoPlayerReadsItsCredentials)
         std::string path;
         bool readable;
     };
-    const Path paths[] = {{config, false}, {stateFile, false}, {database, true}};
+    const Path paths[] = {{config, false}, {stateFile, false}, {state + "/received.db", false}, {database, true}};
     for (const Path& path : paths)
         EXPECT_EQ(path.readable, As(PLAYER, [&] { return CanOpen(path.path); })) << path.path;
     EXPECT_TRUE(As(SERVICE_USER, [&] { return CanOpen(config) && CanOpen(stateFile); }));
@@ -147,8 +149,7 @@ TEST(ClassServiceUser, RefusesCredentialsOthersCouldRead)
             ASSERT_EQ(0, chown(config.c_str(), 0, c.games ? Games() : 0));
         else if (c.games)
             continue;
-        const pid_t pid = StartProgram({ServiceProgram(), "--config", config, "--state", TempDir(), "--database",
-                                        dir + "/none.db", "--check"},
+        const pid_t pid = StartProgram({ServiceProgram(), "--config", config, "--state", TempDir(), "--check"},
                                        dir + "/log");
         EXPECT_EQ(c.status, WaitProgram(pid)) << test::ReadFile(dir + "/log");
         if (c.status != 0)
@@ -161,4 +162,30 @@ TEST(ClassServiceUser, RefusesCredentialsOthersCouldRead)
     const pid_t pid = StartProgram({ServiceProgram(), "--config", dir + "/missing.conf", "--check"}, dir + "/log");
     EXPECT_EQ(1, WaitProgram(pid));
     EXPECT_NE(std::string::npos, test::ReadFile(dir + "/log").find("nicht eingerichtet"));
+
+    // Each refusal names its cause: a missing state folder, a run without
+    // the socket systemd hands over.
+    ASSERT_EQ(0, chmod(config.c_str(), 0600));
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ(0, chown(config.c_str(), 0, 0));
+    }
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* said;
+    } refusals[] = {
+        {{"--state", dir + "/no-such-folder", "--check"}, "no-such-folder fehlt"},
+        {{"--state", TempDir()}, "Kein Socket"},
+    };
+    for (const auto& refusal : refusals)
+    {
+        std::vector<std::string> run = {ServiceProgram(), "--config", config};
+        run.insert(run.end(), refusal.args.begin(), refusal.args.end());
+        const pid_t refused = StartProgram(run, dir + "/log");
+        EXPECT_EQ(1, WaitProgram(refused));
+        const std::string said = test::ReadFile(dir + "/log");
+        EXPECT_NE(std::string::npos, said.find(refusal.said)) << said;
+        EXPECT_EQ(std::string::npos, said.find("not an error")) << said;
+    }
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The class's best three in a real window: the class service, run once
-# against the tests' own PostgreSQL cluster, brings the class's best score
-# (which this machine's file does not have) into the score file, and the
-# start page's panel shows it; started before the service ever ran, the
-# same game shows this machine's best three.
+# The class's best three in a real window: the class service, run against
+# the tests' own PostgreSQL cluster with a socket of its own, hands the
+# class's best score (which this machine's file does not have) to the game
+# over its socket, and the start page's panel shows it; without the
+# service's socket the same game shows this machine's best three.
 #
 # Usage: class_best_three.sh RUN_DIR GAME DATA_DIR CLUSTER_LINK SERVICE [ART_DIR]
 RUN_DIR="$1"
@@ -34,6 +34,7 @@ PGSERVICEFILE="$CLUSTER/pg_service.conf" "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 
 # The class service's tables go again afterwards: the other cases play a
 # machine at home.
 case_cleanup() {
+    [ -n "${SERVICE_PID:-}" ] && end_process "$SERVICE_PID"
     [ -f "$DB" ] || return 0
     sql "drop table if exists classService; drop table if exists classBest;
          drop table if exists classHistoryRequests; drop table if exists classHistoryAnswers;
@@ -71,10 +72,13 @@ config="$WORK/klassendienst.conf"
 } >"$config"
 chmod 600 "$config"
 mkdir -p "$WORK/dienst"
-"$SERVICE" --config "$config" --state "$WORK/dienst" --database "$DB" --once \
-    >"$WORK/dienst.log" 2>&1 || fail "the class service failed: $(cat "$WORK/dienst.log")"
-
-# The same game now: the panel changes to the class's rows.
+"$SERVICE" --config "$config" --state "$WORK/dienst" --socket "$WORK/klassendienst.sock" --poll-ms 100 \
+    >"$WORK/dienst.log" 2>&1 &
+SERVICE_PID=$!
+# The same game now, with the service's socket: the panel changes to the
+# class's rows.
+export OMBRELUX_KLASSENDIENST_SOCKET="$WORK/klassendienst.sock"
+export XDG_STATE_HOME="$WORK/state"
 start_game
 wait_for_window 30
 wait_for_screen start 30
