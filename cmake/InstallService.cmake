@@ -4,8 +4,8 @@
 #
 #   <sbindir>/ombrelux-klassendienst   the program (OMBRELUX_INSTALL_SBINDIR,
 #                                      default sbin)
-#   <unitdir>/ombrelux-klassendienst.service
-#                                      its systemd unit, idle until
+#   <unitdir>/ombrelux-klassendienst.service and .socket
+#                                      its systemd units, idle until
 #                                      /etc/ombrelux/klassendienst.conf exists
 #                                      (OMBRELUX_INSTALL_UNITDIR, default
 #                                      lib/systemd/system; Debian's:
@@ -13,6 +13,10 @@
 #   <sysusersdir>/ombrelux.conf        its system user _ombrelux in the group
 #                                      games (OMBRELUX_INSTALL_SYSUSERSDIR,
 #                                      default lib/sysusers.d)
+#   <tmpfilesdir>/ombrelux.conf        its state folder
+#                                      /var/lib/ombrelux-klassendienst
+#                                      (OMBRELUX_INSTALL_TMPFILESDIR, default
+#                                      lib/tmpfiles.d)
 #   <mandir>/man8/ombrelux-klassendienst.8
 #                                      its manual page, in German
 #   <sbindir>/ombrelux-verwalten       the admin tool (access copy, deletion,
@@ -32,6 +36,8 @@ set(OMBRELUX_INSTALL_UNITDIR "lib/systemd/system" CACHE STRING
   "Folder of the systemd unit, relative to the prefix or absolute")
 set(OMBRELUX_INSTALL_SYSUSERSDIR "lib/sysusers.d" CACHE STRING
   "Folder of the sysusers file, relative to the prefix or absolute")
+set(OMBRELUX_INSTALL_TMPFILESDIR "lib/tmpfiles.d" CACHE STRING
+  "Folder of the tmpfiles.d file that makes the service's state folder, relative to the prefix or absolute")
 set(OMBRELUX_SERVICE_USER "_ombrelux")
 
 install(TARGETS ombrelux-klassendienst RUNTIME DESTINATION ${OMBRELUX_INSTALL_SBINDIR})
@@ -46,6 +52,7 @@ set(OMBRELUX_DIST_OUT \"${CMAKE_BINARY_DIR}/dist/install\")
 set(OMBRELUX_SBINDIR \"${OMBRELUX_INSTALL_SBINDIR}\")
 set(OMBRELUX_UNITDIR \"${OMBRELUX_INSTALL_UNITDIR}\")
 set(OMBRELUX_SYSUSERSDIR \"${OMBRELUX_INSTALL_SYSUSERSDIR}\")
+set(OMBRELUX_TMPFILESDIR \"${OMBRELUX_INSTALL_TMPFILESDIR}\")
 set(OMBRELUX_DATA_DIR \"${OMBRELUX_DATA_DIR}\")
 set(OMBRELUX_SERVICE_USER \"${OMBRELUX_SERVICE_USER}\")
 include(\"${CMAKE_SOURCE_DIR}/dist/install-service.cmake\")

@@ -176,6 +176,14 @@ case " $(id -nG "$service_user" 2>/dev/null) " in
 *) fail "expected $service_user in the group games, got groups: $(id -nG "$service_user" 2>&1)" ;;
 esac
 expect_eq "owner and mode of /etc/ombrelux" "root:$service_user 751" "$(owner_mode /etc/ombrelux)"
+# Its state folder is there before the unit ever ran, and its socket unit
+# (idle until configured) is enabled beside it.
+expect_eq "owner and mode of the service's state folder" "$service_user:$service_user 700" \
+    "$(owner_mode /var/lib/ombrelux-klassendienst)"
+socket_unit=/lib/systemd/system/ombrelux-klassendienst.socket
+report="$(systemd-analyze verify "$socket_unit" 2>&1)" || fail "systemd-analyze verify $socket_unit: $report"
+[ -L /etc/systemd/system/sockets.target.wants/ombrelux-klassendienst.socket ] ||
+    fail "expected the class service's socket enabled (a link in sockets.target.wants), got none"
 [ -e /etc/ombrelux/klassendienst.conf ] && fail "the package brings credentials of its own"
 # Not set up yet: the service says so and ends, as its own user; a player
 # cannot even look into the folder of the credentials.

@@ -195,7 +195,21 @@ case_layout() {
     expect_eq "the unit's condition" "/etc/ombrelux/klassendienst.conf" \
         "$(sed -n 's/^ConditionPathExists=//p' "$unit")"
     expect_eq "the unit's user" "_ombrelux" "$(sed -n 's/^User=//p' "$unit")"
-    expect_eq "the unit's score folder" "-$data/Kvimbo/score" "$(sed -n 's/^ReadWritePaths=//p' "$unit")"
+    expect_eq "the score folder, out of the unit's reach" "-$data/Kvimbo" "$(sed -n 's/^InaccessiblePaths=//p' "$unit")"
+    local socket="$stage$prefix/lib/systemd/system/ombrelux-klassendienst.socket"
+    expect_file "$socket"
+    expect_eq "the socket's path and group" "/run/ombrelux/klassendienst.sock games 0660" \
+        "$(sed -n 's/^ListenStream=//p;s/^SocketGroup=//p;s/^SocketMode=//p' "$socket" | tr '\n' ' ' | sed 's/ $//')"
+    expect_eq "the state folder made while installing" "d /var/lib/ombrelux-klassendienst 0700 _ombrelux _ombrelux -" \
+        "$(grep -v '^#' "$stage$prefix/lib/tmpfiles.d/ombrelux.conf")"
+    # Both units as systemd reads them (systemd need not run for it).
+    if command -v systemd-analyze >/dev/null; then
+        local man_path="$stage$prefix/share/man"
+        report="$(cd "$stage$prefix/lib/systemd/system" && MANPATH="$man_path:" systemd-analyze verify --man=no \
+            ./ombrelux-klassendienst.socket ./ombrelux-klassendienst.service 2>&1 |
+            grep -v -e 'is not executable' -e 'No such file' -e 'not found' -e 'games' || true)"
+        expect_eq "systemd-analyze verify of the class service's units" "" "$report"
+    fi
     expect_eq "the service's system user" "$(printf 'u _ombrelux - "Ombrelux-Klassendienst" /var/lib/ombrelux-klassendienst\nm _ombrelux games')" \
         "$(grep -v '^#' "$stage$prefix/lib/sysusers.d/ombrelux.conf")"
     # The admin tool beside it; both manual pages without a warning.

@@ -134,7 +134,7 @@ run_case practice_game          0 "$scripted" "$game_dir" "$data" Netz --ueben
 run_case game_program           0 "$quit" "$bin/ombrelux"   # its start page, on the build's score file
 run_case report                 0 "$bin/ombrelux-report" --database "$db" --output "$work/lernstand.html" \
                                   --csv "$work/lernstand.csv" --arbeitsblaetter "$work/blaetter.html"
-run_case class_service          1 "$bin/ombrelux-klassendienst" --check --database "$db" \
+run_case class_service          1 "$bin/ombrelux-klassendienst" --check \
                                   --config "$work/no-service/klassendienst.conf" --state "$work/state"
 
 # The games were played and read: the trace watched real work.
