@@ -29,10 +29,14 @@
 // history of the busiest child of the report benchmark's school year,
 // choosing one task, and a class history of a million rows handed over by
 // the class service.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,11 +46,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/CLearnerModel.h"
 #include "bench/CSimulatedChild.h"
 #include "classroom/CClassRecord.h"
+#include "classroom/ClassMessage.h"
 #include "game/CGame.h"
 #include "learning/CFactBook.h"
 #include "learning/CPracticeRandom.h"
@@ -321,61 +327,81 @@ double NowMs()
 // longest hand-over a frame made meanwhile.
 int ClassHistoryCost(const std::string& folder)
 {
-    const std::string path = folder + "/class.db";
-    sqlite3* db = nullptr;
-    CClassCache cache(nullptr);
-    bool ready = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                 sqlite3_exec(db, LEARNING_RECORD_SCHEMA, nullptr, nullptr, nullptr) == SQLITE_OK;
-    cache = CClassCache(db);
-    ready = ready && cache.Prepare() &&
-            sqlite3_exec(db,
-                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000)"
-                         " insert into classHistory(name, gameStarted, game, practice, lhs, op, rhs, result,"
-                         " numberRange, outcome, seconds) select 'Flut', 1796515200 + i / 100, i / 100, 0,"
-                         " 1 + i % 10, 'x', 1 + i / 10 % 10, (1 + i % 10) * (1 + i / 10 % 10), 10,"
-                         " 'answered', 4.5 from n;",
-                         nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ready)
+    // The class service's answer at its bound: a history of 40,000 apples
+    // of one child, served over a socket of the bench's own.
+    const std::string socketPath = folder + "/klassendienst.sock";
+    std::vector<RecordedOutcome> rows;
+    for (std::size_t i = 0; i < classmessage::MAX_HISTORY_APPLES; ++i)
     {
-        std::fprintf(stderr, "class history: %s\n", db != nullptr ? sqlite3_errmsg(db) : "no file");
-        sqlite3_close(db);
+        RecordedOutcome row;
+        row.name = "Flut";
+        row.gameStarted = 1796515200 + static_cast<long long>(i / 100);
+        row.game = static_cast<long long>(i / 100);
+        row.task.lhs = 1 + static_cast<int>(i % 10);
+        row.task.rhs = 1 + static_cast<int>(i / 10 % 10);
+        row.task.result = row.task.lhs * row.task.rhs;
+        row.task.seconds = 4.5f;
+        rows.push_back(row);
+    }
+    const std::string answer = classmessage::HistoryAnswer(true, rows);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+    if (listening < 0 || bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listening, 8) != 0)
+    {
+        std::fprintf(stderr, "class history: no socket %s\n", socketPath.c_str());
         return 1;
     }
+    std::atomic<bool> done{false};
+    std::thread service([&] {
+        while (!done)
+        {
+            pollfd one{listening, POLLIN, 0};
+            if (poll(&one, 1, 50) <= 0)
+                continue;
+            const int peer = accept(listening, nullptr, nullptr);
+            if (peer < 0)
+                continue;
+            std::string request;
+            std::string why;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            if (classmessage::ReceiveFrame(peer, request, deadline, why))
+                classmessage::SendFrame(peer, classmessage::Verb(request) == "VERLAUF" ? answer
+                                                                                       : classmessage::BestAnswer(false, {}),
+                                        deadline, why);
+            close(peer);
+        }
+    });
     CClassRecord::Timing timing;
     timing.pollMs = 50;
-    CClassRecord record(path, timing);
+    CClassRecord record(socketPath, timing, folder + "/ausgang");
     record.Start();
     record.RequestHistory("Flut");
     const double asked = NowMs();
     double longestPoll = 0.0;
-    bool answered = false;
     CFactBook* book = new CFactBook();
     while (record.History() == CClassRecord::HISTORY_PENDING && NowMs() - asked < 60000.0)
     {
         const double start = NowMs();
         record.Poll();
         longestPoll = std::max(longestPoll, NowMs() - start);
-        std::vector<CClassCache::Request> requests;
-        if (!answered && cache.PendingRequests(1, requests) && !requests.empty())
-        {
-            // The service's answer, leaving the flood in place.
-            const std::string sql = "insert or replace into classHistoryAnswers(name, request, ok, answered)"
-                                    " values('Flut', " + std::to_string(requests[0].request) + ", 1, 0);";
-            answered = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
         usleep(1000);
     }
     const double arrived = NowMs() - asked;
     const double start = NowMs();
     const bool taken = record.TakeHistoryBook(book);
     const double handOver = NowMs() - start;
-    std::printf("class history from the service's tables (1,000,000 rows of the child, %zu read): %.0f ms on the"
+    std::printf("class history from the service's socket (%zu apples of the child, its bound): %.0f ms on the"
                 " worker, longest frame hand-over %.3f ms, taking the book %.3f ms%s\n",
-                CClassCache::MAX_HISTORY_ROWS, arrived, longestPoll, handOver, taken ? "" : " (no book)");
+                classmessage::MAX_HISTORY_APPLES, arrived, longestPoll, handOver, taken ? "" : " (no book)");
     record.Stop();
+    done = true;
+    service.join();
+    close(listening);
+    unlink(socketPath.c_str());
     delete book;
-    sqlite3_close(db);
-    unlink(path.c_str());
     return taken ? 0 : 1;
 }
 

@@ -355,6 +355,9 @@ TEST(AdminCommand, DeletedChildLeavesNoTraceInTheFileItself)
     const std::string dir = test::MakeTempDir();
     AdminFile file(dir + "/scores.db");
     file.Game("Zoraida", NOW - 3000, 700, 4);
+    // Enough of her games that whole pages of the file fall free.
+    for (int i = 1; i < 200; ++i)
+        file.Game("Zoraida", NOW - 3000 + i, 700, 4);
     file.Game("Leo", NOW - 2900, 500);
     file.ClassRows("Zoraida", "Leo");
     ASSERT_NE(std::string::npos, test::ReadFile(file.path).find("Zoraida"));

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "ClassroomSupport.h"
+#include "GameFixture.h"
 #include "TestSupport.h"
 #include "classroom/CClassRecord.h"
 #include "classroom/CPlayerOutbox.h"
@@ -521,4 +522,103 @@ TEST(ClassSocket, AttacksOfTheFirstServiceAreRefusedOrHarmless)
     // one the game can have played.)
     EXPECT_EQ(veraBefore, rowsOf(vera));
     EXPECT_EQ(0, AdminCount("select count(*) from scores where name = 'Anna ist doof'"));
+}
+
+// Faults once planted one at a time into the class service and the server
+// script, each caught here.
+TEST(ClassFaults, EveryDefinerFunctionHasItsOwnSearchPath)
+{
+    EXPECT_LT(20, AdminCount("select count(*) from pg_proc p join pg_namespace n on n.oid = p.pronamespace"
+                             " where n.nspname = 'public' and p.prosecdef"));
+    EXPECT_EQ("", AdminValue("select coalesce(string_agg(p.proname, ', '), '') from pg_proc p"
+                             " join pg_namespace n on n.oid = p.pronamespace"
+                             " where n.nspname = 'public' and p.prosecdef and not exists"
+                             " (select from unnest(coalesce(p.proconfig, '{}')) c where c like 'search\\_path=%')"));
+}
+
+TEST(ClassFaults, MachinesDailyApplesCapHolds)
+{
+    // A machine of the room's shared login: five children's days full
+    // fill the machine's day of 60,000 apples; the next game waits.
+    AdminValue("with d as (update rechner set angemeldet = angemeldet - interval '1 day' returning 1)"
+               " select count(*) from d");
+    const std::string machine = "f1f1f1f1f1f1f1f1f1f1f1f1f1f1f1f1";
+    ASSERT_EQ("ok", ValueAs("ombrelux-raum", "select status from ombrelux_anmelden('" + machine + "', '" + SECRET +
+                                                 "')"));
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (int child = 0; child < 5; ++child)
+        ASSERT_EQ("neu", ValueAs("ombrelux-raum",
+                                 SendGameSql(machine, SECRET, Unique("Voll"), now - 30000, 12000, 12000, 100, -1)))
+            << "child " << child;
+    EXPECT_EQ("grenze:rechner",
+              ValueAs("ombrelux-raum", SendGameSql(machine, SECRET, Unique("Danach"), now - 100, 60, 1, 100, -1)));
+}
+
+TEST(ClassFaults, WholeClassDeletionRefusesGamesStartedBeforeIt)
+{
+    const std::string teacher = "service=ombrelux-lehrer dbname=klasse_zwei";
+    const std::string machine = "f2f2f2f2f2f2f2f2f2f2f2f2f2f2f2f2";
+    ASSERT_EQ("ok", ValueAs("klasse-zwei", "select status from ombrelux_anmelden('" + machine + "', '" + SECRET +
+                                               "')"));
+    const long long now = static_cast<long long>(std::time(nullptr));
+    ASSERT_EQ(0u, ValueAs(teacher, "select kinder >= 0 from ombrelux_klasse_loeschen()").rfind("t", 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const std::string name = Unique("Frueher");
+    EXPECT_EQ("geloescht", ValueAs("klasse-zwei", SendGameSql(machine, SECRET, name, now - 100, 60, 1, 100, -1)))
+        << "played before the class was deleted";
+    EXPECT_EQ("neu", ValueAs("klasse-zwei", SendGameSql(machine, SECRET, name,
+                                                          static_cast<long long>(std::time(nullptr)) + 1, 30, 1, 100,
+                                                          -1)))
+        << "played after it";
+}
+
+TEST(ClassFaults, ServiceTriesAgainAfterItsRetryDelayAndTheGameShowsNewBestRows)
+{
+    const std::string dir = TempDir();
+    LocalFile machine(dir + "/scores.db");
+    CClassService::Settings settings = ServiceSettings(machine.path);
+    settings.retryMs = 1000;
+    settings.pollMs = 50;
+    settings.socketPath = dir + "/klassendienst.sock";
+    std::atomic<bool> stop{false};
+    CClassService service(settings, &stop);
+    ASSERT_TRUE(service.Start()) << service.error;
+
+    // The server away for the first round: the service waits its retry
+    // delay of a second, not a thousand.
+    ASSERT_EQ(0, Cluster("pause"));
+    StderrCapture said;
+    EXPECT_FALSE(service.Round());
+    said.Stop();
+    ASSERT_EQ(0, Cluster("resume"));
+    for (const char* name : {"Erste", "Zweite", "Dritte"})
+        machine.AddGame(Unique(name), DAY, {"7x8", "8x8"});
+    CClassRecord::Timing timing;
+    timing.pollMs = 100;
+    CClassRecord record(settings.socketPath, timing, dir + "/ausgang");
+    std::thread rounds([&] { service.Run(); });
+    record.Start();
+    EXPECT_TRUE(WaitFor([&] { return AdminCount("select count(*) from games where name like 'Dritte%'") > 0; }, 10))
+        << "sent within seconds of the server's return";
+    std::vector<HighscoreRow> rows;
+    ASSERT_TRUE(WaitFor([&] {
+        record.Poll();
+        return record.BestThree(rows) && rows.size() == 3;
+    }, 15));
+    record.TakeBestThreeChanged();
+
+    // The class's best three change only in their rows (three before, three
+    // after): the game shows the new ones.
+    const std::string best = Unique("Spitze");
+    machine.AddGame(best, DAY + 600, std::vector<std::string>(11000, "7x8"), 500 * 11000);
+    bool changed = false;
+    EXPECT_TRUE(WaitFor([&] {
+        record.Poll();
+        changed = record.TakeBestThreeChanged() || changed;
+        return record.BestThree(rows) && rows.size() == 3 && rows.front().name == best;
+    }, 20)) << (rows.empty() ? "" : rows.front().name);
+    EXPECT_TRUE(changed);
+    record.Stop();
+    stop = true;
+    rounds.join();
 }
