@@ -10,6 +10,7 @@
 #include "admin/CClassAdmin.h"
 #include "admin/CRetentionSetting.h"
 #include "classroom/CPgServiceFile.h"
+#include "classroom/ClassMessage.h"
 #include "report/CReportCommand.h"
 #include "scores/CAdminFile.h"
 #include "scores/CChildRows.h"
@@ -173,6 +174,14 @@ bool CAdminCommand::ParseArguments(int argc, const char* const* argv, Options& o
         // stored name, and "noname" only stands for a name typed empty.
         options.typedName = rawName;
         options.name = SanitizeName(rawName);
+        // A login name with '.', '-' or '_' is a child of a class whose
+        // children have accounts of their own: the class server knows it
+        // as it is (this machine's file has no such name).
+        if (options.name != rawName && classmessage::IsAccountName(rawName))
+        {
+            options.name = rawName;
+            return true;
+        }
         if (options.name == "noname" && rawName != "noname")
         {
             error = "„" + rawName + "“ ist kein Name, wie Ombrelux ihn speichert (Buchstaben A-Z, Ziffern, "

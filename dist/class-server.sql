@@ -453,6 +453,10 @@ declare
     answered integer;
     bad integer;
     earned bigint;
+    own_min integer := ombrelux_grenze('eigene_zeit_ms');
+    points_min integer := ombrelux_grenze('punkte_min');
+    points_max integer := ombrelux_grenze('punkte_max');
+    points_step integer := ombrelux_grenze('punkte_schritt');
 begin
     if not ombrelux_name_ok(p_name) then
         return 'Name, wie Ombrelux ihn nicht speichert';
@@ -492,10 +496,9 @@ begin
                and case when o = 'x' then l between 1 and z and r between 1 and z and e = l * r
                         else e between 1 and z and r between 1 and z and l = r * e end
                and (m is null or (k = 'answered' and m between 0 and 86399999))
-               and (om is null or (k = 'answered' and om between ombrelux_grenze('eigene_zeit_ms') and 86399999))
+               and (om is null or (k = 'answered' and om between own_min and 86399999))
                and case when k = 'answered'
-                        then p between ombrelux_grenze('punkte_min') and ombrelux_grenze('punkte_max')
-                             and p % ombrelux_grenze('punkte_schritt') = 0
+                        then p between points_min and points_max and p % points_step = 0
                         else p = 0 end), false)),
            count(*) filter (where k = 'answered'),
            coalesce(sum(p), 0)
@@ -774,63 +777,73 @@ begin
         return query select 'loeschungen'::text, key, null::text;
         return;
     end if;
-    -- A machine's session idle inside an open transaction holds the rows
-    -- counted below (a leaked login can keep one open for ever): it is
-    -- ended first.
-    perform ombrelux_blockierer_beenden();
-    -- Counted against the child's day first: whoever fills it fills only
-    -- their own.
-    insert into kontomenge as t (name, tag, spiele, aufgaben) values (p_name, current_date, 1, n)
-    on conflict (name, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
-        where t.spiele + 1 <= ombrelux_grenze('spiele_pro_kind_tag')
-          and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_kind_tag')
-    returning true into counted;
-    if counted is null then
-        return query select 'grenze'::text, key, 'kind'::text;
-        return;
-    end if;
-    -- A child the class has not seen yet counts against the login's new
-    -- children of the day.
-    if not exists (select from games g where g.name = p_name) then
-        counted := null;
-        insert into neue_namen as t (anmeldung, tag, anzahl) values (session_user, current_date, 1)
-        on conflict (anmeldung, tag) do update set anzahl = t.anzahl + 1
-            where t.anzahl + 1 <= ombrelux_grenze('neue_kinder_pro_tag')
-        returning true into counted;
-        if counted is null then
-            raise exception using errcode = 'P0001', message = 'ombrelux: neue Kinder';
-        end if;
-    end if;
-    -- Then against the machine's day.
-    counted := null;
-    insert into tagesmenge as t (rechner, tag, spiele, aufgaben) values (p_rechner, current_date, 1, n)
-    on conflict (rechner, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
-        where t.spiele + 1 <= ombrelux_grenze('spiele_pro_tag')
-          and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_tag')
-    returning true into counted;
-    if counted is null then
-        raise exception using errcode = 'P0001', message = 'ombrelux: Rechner';
-    end if;
-    insert into games as g (machine, local_game, name, started, ended, score, wrong_answers, ending, practice,
-                            schluessel, aufgaben, anmeldung, getippt, vollname)
-    values (p_rechner, p_lokal, p_name, p_started, p_ended, p_score, p_wrong, p_ending, p_practice, key, n,
-            session_user, typed, nullif(full_name, ''))
-    on conflict (schluessel) do nothing
-    returning g.id into game_id;
-    if game_id is null then
-        raise exception using errcode = 'P0001', message = 'ombrelux: vorhanden';
-    end if;
-    insert into outcomes (game, position, lhs, op, rhs, result, number_range, outcome, seconds, own_seconds,
-                          shared_answer, punkte)
-    select game_id, i, l, o, r, e, z, k, m / 1000.0, om / 1000.0, s, p
-    from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared, p_punkte)
-         with ordinality as t (l, o, r, e, z, k, m, om, s, p, i);
-    -- The score row of a game over is the game's own.
-    if p_ending = 'gameover' then
-        insert into scores (machine, local_score, name, score, schluessel, anmeldung, spiel_ende, getippt)
-        values (p_rechner, p_lokal, p_name, p_score, key, session_user, p_ended, typed)
-        on conflict do nothing;
-    end if;
+    -- A machine's session idle inside an open transaction can hold the rows
+    -- counted below (a leaked login can keep one open for ever): when a
+    -- lock wait runs out, such sessions are ended and the game tried once
+    -- more.
+    for attempt in 1..2 loop
+        begin
+            -- Counted against the child's day first: whoever fills it fills only
+            -- their own.
+            insert into kontomenge as t (name, tag, spiele, aufgaben) values (p_name, current_date, 1, n)
+            on conflict (name, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
+                where t.spiele + 1 <= ombrelux_grenze('spiele_pro_kind_tag')
+                  and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_kind_tag')
+            returning true into counted;
+            if counted is null then
+                return query select 'grenze'::text, key, 'kind'::text;
+                return;
+            end if;
+            -- A child the class has not seen yet counts against the login's new
+            -- children of the day.
+            if not exists (select from games g where g.name = p_name) then
+                counted := null;
+                insert into neue_namen as t (anmeldung, tag, anzahl) values (session_user, current_date, 1)
+                on conflict (anmeldung, tag) do update set anzahl = t.anzahl + 1
+                    where t.anzahl + 1 <= ombrelux_grenze('neue_kinder_pro_tag')
+                returning true into counted;
+                if counted is null then
+                    raise exception using errcode = 'P0001', message = 'ombrelux: neue Kinder';
+                end if;
+            end if;
+            -- Then against the machine's day.
+            counted := null;
+            insert into tagesmenge as t (rechner, tag, spiele, aufgaben) values (p_rechner, current_date, 1, n)
+            on conflict (rechner, tag) do update set spiele = t.spiele + 1, aufgaben = t.aufgaben + n
+                where t.spiele + 1 <= ombrelux_grenze('spiele_pro_tag')
+                  and t.aufgaben + n <= ombrelux_grenze('aufgaben_pro_tag')
+            returning true into counted;
+            if counted is null then
+                raise exception using errcode = 'P0001', message = 'ombrelux: Rechner';
+            end if;
+            insert into games as g (machine, local_game, name, started, ended, score, wrong_answers, ending, practice,
+                                    schluessel, aufgaben, anmeldung, getippt, vollname)
+            values (p_rechner, p_lokal, p_name, p_started, p_ended, p_score, p_wrong, p_ending, p_practice, key, n,
+                    session_user, typed, nullif(full_name, ''))
+            on conflict (schluessel) do nothing
+            returning g.id into game_id;
+            if game_id is null then
+                raise exception using errcode = 'P0001', message = 'ombrelux: vorhanden';
+            end if;
+            insert into outcomes (game, position, lhs, op, rhs, result, number_range, outcome, seconds, own_seconds,
+                                  shared_answer, punkte)
+            select game_id, i, l, o, r, e, z, k, m / 1000.0, om / 1000.0, s, p
+            from unnest(p_lhs, p_op, p_rhs, p_result, p_range, p_outcome, p_ms, p_own_ms, p_shared, p_punkte)
+                 with ordinality as t (l, o, r, e, z, k, m, om, s, p, i);
+            -- The score row of a game over is the game's own.
+            if p_ending = 'gameover' then
+                insert into scores (machine, local_score, name, score, schluessel, anmeldung, spiel_ende, getippt)
+                values (p_rechner, p_lokal, p_name, p_score, key, session_user, p_ended, typed)
+                on conflict do nothing;
+            end if;
+            exit;
+        exception when lock_not_available then
+            if attempt = 2 then
+                raise;
+            end if;
+            perform ombrelux_blockierer_beenden();
+        end;
+    end loop;
     return query select 'neu'::text, key, null::text;
 exception when raise_exception then
     -- What a cap counted before it is taken back with the rest.
@@ -973,6 +986,17 @@ as $$
     where g.id in (select v.id from ombrelux_verlaufsspiele(
                        array(select k.name from ombrelux_seitenkinder(coalesce(p_name, '')) k)) v)
     order by lower(g.name), g.name, g.started, g.id, o.position
+$$;
+
+-- Whether the class counts typed names as its children (a room with one
+-- shared account) rather than accounts, for the teacher's report.
+create or replace function ombrelux_klasse_gemeinsam()
+returns boolean
+language sql stable security definer
+set search_path = pg_catalog, public, pg_temp
+set lock_timeout = '5s'
+as $$
+    select coalesce((select e.wert = 'ja' from einstellungen e where e.name = 'gemeinsames_konto'), false)
 $$;
 
 -- Each child of the class page with its account's full name and the names
@@ -1379,6 +1403,7 @@ grant execute on function
     ombrelux_klasse_verlauf(text),
     ombrelux_klasse_kinder(text),
     ombrelux_klasse_namen(text),
+    ombrelux_klasse_gemeinsam(),
     ombrelux_klasse_bestwerte(text, integer),
     ombrelux_klasse_hat(text[]),
     ombrelux_kind_herkunft(text),
@@ -1392,15 +1417,15 @@ grant execute on function
     ombrelux_aufbewahrung()
     to ombrelux_lehrer;
 
--- Every function of this script waits for a lock only briefly, whatever the
--- session that calls it set.
+-- Every interface function waits for a lock only briefly, whatever the
+-- session that calls it set (the helpers run inside them).
 do $$
 declare
     f regprocedure;
 begin
     for f in
         select p.oid::regprocedure from pg_proc p join pg_namespace n on n.oid = p.pronamespace
-        where n.nspname = 'public' and p.proname like 'ombrelux\_%'
+        where n.nspname = 'public' and p.proname like 'ombrelux\_%' and p.prosecdef
           and not exists (select from unnest(coalesce(p.proconfig, '{}')) c where c like 'lock\_timeout=%')
     loop
         execute format('alter function %s set lock_timeout = %L', f, '5s');

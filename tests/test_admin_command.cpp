@@ -218,6 +218,8 @@ TEST(AdminCommand, ArgumentsMakeOneCommandOrAUsageError)
         {{"loeschen", "ÄÖÜ!"}, 2, "kein Name, wie Ombrelux ihn speichert"},
         {{"loeschen", "Abcdefghijklmno"}, 2, "länger als die 14 Zeichen"},
         {{"loeschen", "Ki-ra!"}, 0, "Kira"},
+        // A login name, as the class server knows a child with an account.
+        {{"loeschen", "mia.kaiser-2015_b"}, 0, "mia.kaiser-2015_b"},
         {{"auskunft", "Jan Ole", "--output=o"}, 0, "Jan Ole"},
         {{"loeschen", "noname"}, 0, "noname"},
         {{"--help"}, 0, ""},

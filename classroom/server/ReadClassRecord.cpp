@@ -9,6 +9,7 @@
 #include "classroom/server/CClassServer.h"
 #include "scores/CClassOutbox.h"
 #include "scores/CStatementDeadline.h"
+#include "shell/PlainTerminalText.h"
 
 // As many outcomes and score rows of this machine's file as the report
 // keeps of a file of its own.
@@ -28,6 +29,41 @@ bool ReadClassRecord(sqlite3* localFile, const std::string& name, int limit, std
     {
         error = server.error;
         return false;
+    }
+    // Where each child has an account, the server knows it by the login:
+    // the page shows the account's full name with it and the names typed,
+    // and this machine's file (typed names only) is its own local record,
+    // which the class service sends under the accounts.
+    CClassServer::TextRows mode;
+    CClassServer::TextRows accounts;
+    if (!server.Select("select ombrelux_klasse_gemeinsam()", {}, mode, timeoutMs))
+    {
+        error = server.error;
+        return false;
+    }
+    const bool sharedAccount = mode.values.size() == 1 && mode.values[0].size() == 1 && mode.values[0][0] == "t";
+    if (!sharedAccount)
+    {
+        if (!server.Select("select name, vollname, getippt from ombrelux_klasse_namen($1)", {name}, accounts,
+                           timeoutMs))
+        {
+            error = server.error;
+            return false;
+        }
+        localFile = nullptr;
+    }
+    std::map<std::string, std::string> shown;
+    for (std::size_t i = 0; i < accounts.values.size(); ++i)
+    {
+        const std::vector<std::string>& row = accounts.values[i];
+        if (row.size() != 3)
+            continue;
+        std::string label = accounts.nulls[i][1] ? row[0] : PlainTerminalText(row[1]) + " (" + row[0];
+        if (!row[2].empty())
+            label += std::string(accounts.nulls[i][1] ? " (" : "; ") + "getippt: " + PlainTerminalText(row[2]);
+        if (!accounts.nulls[i][1] || !row[2].empty())
+            label += ")";
+        shown[row[0]] = label;
     }
     std::set<std::string> serverChildren;
     for (const RecordedOutcome& row : history.rows)
@@ -94,6 +130,23 @@ bool ReadClassRecord(sqlite3* localFile, const std::string& name, int limit, std
         std::sort(points.begin(), points.end(), [](int a, int b) { return a > b; });
         if (points.size() > static_cast<std::size_t>(limit))
             points.resize(static_cast<std::size_t>(limit));
+    }
+    // Each account under the name the page shows for it.
+    if (!shown.empty())
+    {
+        for (RecordedOutcome& row : rows)
+        {
+            const auto label = shown.find(row.name);
+            if (label != shown.end())
+                row.name = label->second;
+        }
+        std::map<std::string, std::vector<int>> relabelled;
+        for (auto& entry : serverBest)
+        {
+            const auto label = shown.find(entry.first);
+            relabelled[label != shown.end() ? label->second : entry.first] = std::move(entry.second);
+        }
+        serverBest.swap(relabelled);
     }
     best.swap(serverBest);
     return true;

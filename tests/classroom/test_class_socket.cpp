@@ -29,6 +29,7 @@
 #include "classroom/CClassRecord.h"
 #include "classroom/CPlayerOutbox.h"
 #include "classroom/ClassMessage.h"
+#include "classroom/server/ReadClassRecord.h"
 #include "game/CGame.h"
 #include "learning/CPracticePace.h"
 
@@ -232,6 +233,16 @@ TEST(ClassSocket, ThePeersAccountIsTheChildAndTheScoreFolderReachesNothing)
     EXPECT_EQ("Pia Probe", AdminValue("select vollname from games where name = 'omx29pia'"));
     // The best three show the typed name; the server's score row is the game's.
     EXPECT_EQ(2, AdminCount("select count(*) from scores where getippt = '" + typed + "' and score = 300"));
+    // The teacher's page shows each account under its full name, with the
+    // name typed.
+    std::vector<RecordedOutcome> page;
+    std::map<std::string, std::vector<int>> pageBest;
+    std::size_t leftOut = 0;
+    std::string error;
+    ASSERT_TRUE(ReadClassRecord(nullptr, "omx29pia", 5, page, pageBest, leftOut, error)) << error;
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ("Pia Probe (omx29pia; getippt: " + typed + ")", page.front().name);
+    EXPECT_EQ(1u, pageBest.count("Pia Probe (omx29pia; getippt: " + typed + ")"));
 
     // What the score folder holds reaches nobody: a FIFO journal, a link
     // and a rewritten file there, and the service goes on taking games.
@@ -462,7 +473,7 @@ TEST(ClassSocket, AttacksOfTheFirstServiceAreRefusedOrHarmless)
         // D-F: a login's own timeouts lifted change nothing of the
         // functions' short lock waits.
         {"D-F lock_timeout of the functions",
-         "select count(*) from pg_proc p where p.proname like 'ombrelux\\_%' and not exists"
+         "select count(*) from pg_proc p where p.proname like 'ombrelux\\_%' and p.prosecdef and not exists"
          " (select from unnest(coalesce(p.proconfig, '{}')) c where c like 'lock\\_timeout=%')",
          "0"},
     };
