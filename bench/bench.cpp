@@ -12,6 +12,8 @@
 // none) and the time from process start to the first presented frame.
 // --quick measures fewer frames, for a look at the figures in CI.
 #include <SDL.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "bench/AllocCounter.h"
+#include "classroom/CClassRecord.h"
 #include "game/CGame.h"
 #include "learning/CFactBook.h"
 #include "learning/ChoosePracticeTask.h"
@@ -206,6 +209,78 @@ std::string SelfPath()
 
 } // namespace
 
+// The game's frames while the class service's socket takes connections
+// and never answers: practice mode asks for a history, the start page's
+// best three are asked for every 100 ms, and a finished game is handed
+// over; every frame runs with the clock going, as in play.
+struct SilentPeer
+{
+    double longestMs = 0.0;
+    double aloneLongestMs = 0.0; // the same frames without the class record
+    int frames = 0;
+    double seconds = 0.0;
+    bool ended = false;
+};
+
+// The longest of the game's frames over seconds, and how many ran.
+double LongestFrame(CGame& game, double seconds, int& frames)
+{
+    double longest = 0.0;
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    while (static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(frequency) < seconds)
+    {
+        const Uint64 before = SDL_GetPerformanceCounter();
+        game.RunFrame();
+        const double ms = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - before) /
+                          static_cast<double>(frequency);
+        longest = std::max(longest, ms);
+        ++frames;
+    }
+    return longest;
+}
+
+SilentPeer SilentPeerFrames(CGame& game, const std::string& folder, double seconds)
+{
+    SilentPeer result;
+    result.seconds = seconds;
+    const std::string path = folder + "/stumm.sock";
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    if (listening < 0 || bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listening, 64) != 0)
+        return result;
+    scenes::ClearField(game);
+    game.helpVisible = false;
+    game.state = STATE_START;
+    int aloneFrames = 0;
+    result.aloneLongestMs = LongestFrame(game, seconds, aloneFrames);
+    CClassRecord::Timing timing;
+    timing.pollMs = 100;
+    timing.answerMs = 1000;
+    CClassRecord* record = new CClassRecord(path, timing, folder + "/ausgang");
+    game.classRecord = record;
+    record->Start();
+    record->RequestHistory("Lena");
+    GameRecord finished;
+    finished.name = "Lena";
+    finished.started = 1796774400;
+    finished.ended = finished.started + 60;
+    finished.ending = "gameover";
+    finished.wrongAnswers = 1;
+    record->SendGame(finished);
+    result.longestMs = LongestFrame(game, seconds, result.frames);
+    result.ended = record->History() == CClassRecord::HISTORY_FAILED;
+    game.classRecord = nullptr;
+    record->Stop();
+    delete record;
+    close(listening);
+    unlink(path.c_str());
+    return result;
+}
+
 int main(int argc, char* argv[])
 {
     alloc_counter::Install();
@@ -240,6 +315,7 @@ int main(int argc, char* argv[])
         return 1;
 
     std::vector<Scene> results;
+    SilentPeer silentPeer;
     {
         CGame game;
         if (!scenes::StartGame(game))
@@ -347,6 +423,7 @@ int main(int argc, char* argv[])
         for (int round = 0; round < settings.rounds; ++round)
             Measure(results.back(), results[0], settings);
 
+        silentPeer = SilentPeerFrames(game, data.path, settings.rounds == QUICK.rounds ? 2.0 : 5.0);
         scenes::StopGame(game);
     }
 
@@ -393,6 +470,11 @@ int main(int argc, char* argv[])
         std::printf("start-up to first frame: failed in %zu of %d runs\n",
                     static_cast<std::size_t>(settings.startups) - startups.size(), settings.startups);
 
+    std::printf("longest frame beside a class service that never answers: %.1f ms (%d frames in %.0f s, with a"
+                " history asked, the best three asked, a game handed over; every request ended at its deadline:"
+                " %s); the same frames without a class record: %.1f ms\n",
+                silentPeer.longestMs, silentPeer.frames, silentPeer.seconds, silentPeer.ended ? "yes" : "no",
+                silentPeer.aloneLongestMs);
     const double typicalRatio = bare > 0 ? Median(results[2].microseconds) / bare : 0.0;
     const double worstRatio = bare > 0 ? Median(results[3].microseconds) / bare : 0.0;
     std::printf("worst/present ratio: %.2f\n", worstRatio);
