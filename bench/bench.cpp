@@ -12,6 +12,7 @@
 // none) and the time from process start to the first presented frame.
 // --quick measures fewer frames, for a look at the figures in CI.
 #include <SDL.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -216,14 +217,19 @@ std::string SelfPath()
 struct SilentPeer
 {
     double longestMs = 0.0;
+    double longestProcessorMs = 0.0;
     double aloneLongestMs = 0.0; // the same frames without the class record
+    double aloneProcessorMs = 0.0;
+    long longestWaits = 0;
+    long aloneWaits = 0;
     int frames = 0;
     double seconds = 0.0;
     bool ended = false;
 };
 
-// The longest of the game's frames over seconds, and how many ran.
-double LongestFrame(CGame& game, double seconds, int& frames)
+// The longest of the game's frames over seconds (and the processor time
+// that frame's thread had), and how many ran.
+double LongestFrame(CGame& game, double seconds, int& frames, double& processorMs, long& waits)
 {
     double longest = 0.0;
     const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -231,10 +237,22 @@ double LongestFrame(CGame& game, double seconds, int& frames)
     while (static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(frequency) < seconds)
     {
         const Uint64 before = SDL_GetPerformanceCounter();
+        const long long cpuBefore = ClockNs(CLOCK_THREAD_CPUTIME_ID);
+        rusage usageBefore{};
+        getrusage(RUSAGE_THREAD, &usageBefore);
         game.RunFrame();
         const double ms = 1000.0 * static_cast<double>(SDL_GetPerformanceCounter() - before) /
                           static_cast<double>(frequency);
-        longest = std::max(longest, ms);
+        if (ms > longest)
+        {
+            longest = ms;
+            processorMs = static_cast<double>(ClockNs(CLOCK_THREAD_CPUTIME_ID) - cpuBefore) / 1e6;
+            // Waits the frame chose (a lock, a file, a socket); being put
+            // aside for other programs does not count.
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            waits = usage.ru_nvcsw - usageBefore.ru_nvcsw;
+        }
         ++frames;
     }
     return longest;
@@ -256,10 +274,11 @@ SilentPeer SilentPeerFrames(CGame& game, const std::string& folder, double secon
     game.helpVisible = false;
     game.state = STATE_START;
     int aloneFrames = 0;
-    result.aloneLongestMs = LongestFrame(game, seconds, aloneFrames);
+    result.aloneLongestMs = LongestFrame(game, seconds, aloneFrames, result.aloneProcessorMs, result.aloneWaits);
     CClassRecord::Timing timing;
     timing.pollMs = 100;
     timing.answerMs = 1000;
+    timing.exchangeMs = 300;
     CClassRecord* record = new CClassRecord(path, timing, folder + "/ausgang");
     game.classRecord = record;
     record->Start();
@@ -271,7 +290,7 @@ SilentPeer SilentPeerFrames(CGame& game, const std::string& folder, double secon
     finished.ending = "gameover";
     finished.wrongAnswers = 1;
     record->SendGame(finished);
-    result.longestMs = LongestFrame(game, seconds, result.frames);
+    result.longestMs = LongestFrame(game, seconds, result.frames, result.longestProcessorMs, result.longestWaits);
     result.ended = record->History() == CClassRecord::HISTORY_FAILED;
     game.classRecord = nullptr;
     record->Stop();
@@ -470,11 +489,13 @@ int main(int argc, char* argv[])
         std::printf("start-up to first frame: failed in %zu of %d runs\n",
                     static_cast<std::size_t>(settings.startups) - startups.size(), settings.startups);
 
-    std::printf("longest frame beside a class service that never answers: %.1f ms (%d frames in %.0f s, with a"
-                " history asked, the best three asked, a game handed over; every request ended at its deadline:"
-                " %s); the same frames without a class record: %.1f ms\n",
-                silentPeer.longestMs, silentPeer.frames, silentPeer.seconds, silentPeer.ended ? "yes" : "no",
-                silentPeer.aloneLongestMs);
+    std::printf("longest frame beside a class service that never answers: %.1f ms, %.1f ms of it on the processor,"
+                " %ld waits of its own (%d frames in %.0f s, with a history asked, the best three asked, a game"
+                " handed over; the history failed at its deadline: %s); the same frames without a class record:"
+                " %.1f ms, %.1f ms on the processor, %ld waits of its own\n",
+                silentPeer.longestMs, silentPeer.longestProcessorMs, silentPeer.longestWaits, silentPeer.frames,
+                silentPeer.seconds, silentPeer.ended ? "yes" : "no", silentPeer.aloneLongestMs,
+                silentPeer.aloneProcessorMs, silentPeer.aloneWaits);
     const double typicalRatio = bare > 0 ? Median(results[2].microseconds) / bare : 0.0;
     const double worstRatio = bare > 0 ? Median(results[3].microseconds) / bare : 0.0;
     std::printf("worst/present ratio: %.2f\n", worstRatio);
