@@ -360,26 +360,29 @@ $$;
 -- a game longer than its play.
 create or replace function ombrelux_aepfel_hoechstens(p_sekunden bigint, p_practice boolean)
 returns bigint
-language sql immutable
+language plpgsql immutable
 set search_path = pg_catalog, public, pg_temp
 as $$
-    select case
-        when p_sekunden is null or p_sekunden < 0 then 0
-        when p_practice then 1 + ceil((p_sekunden + 1) * 1000.0 / ombrelux_grenze('kuerzestes_intervall_ms'))::bigint
-        else 1 + (select coalesce(sum(ceil(least(ombrelux_grenze('rampe_s'),
-                                                  greatest(0, p_sekunden + 1 - ombrelux_grenze('rampe_s') * k))
-                                            * 1000.0 / greatest(ombrelux_grenze('erstes_intervall_ms')
-                                                                - ombrelux_grenze('intervall_schritt_ms') * k,
-                                                                ombrelux_grenze('kuerzestes_intervall_ms')))), 0)
-                  from generate_series(0, (ombrelux_grenze('erstes_intervall_ms')
-                                           - ombrelux_grenze('kuerzestes_intervall_ms'))
-                                          / ombrelux_grenze('intervall_schritt_ms') - 1) as k)::bigint
-             + ceil(greatest(0, p_sekunden + 1
-                                - ombrelux_grenze('rampe_s') * ((ombrelux_grenze('erstes_intervall_ms')
-                                                                - ombrelux_grenze('kuerzestes_intervall_ms'))
-                                                               / ombrelux_grenze('intervall_schritt_ms')))
-                       * 1000.0 / ombrelux_grenze('kuerzestes_intervall_ms'))::bigint
-    end
+declare
+    first_ms bigint := ombrelux_grenze('erstes_intervall_ms');
+    step_ms bigint := ombrelux_grenze('intervall_schritt_ms');
+    ramp_s bigint := ombrelux_grenze('rampe_s');
+    shortest_ms bigint := ombrelux_grenze('kuerzestes_intervall_ms');
+    steps bigint := (first_ms - shortest_ms) / step_ms;
+    played bigint := p_sekunden + 1; -- both ends are whole calendar seconds
+    apples bigint := 1;
+begin
+    if p_sekunden is null or p_sekunden < 0 then
+        return 0;
+    end if;
+    if p_practice then
+        return 1 + ceil(played * 1000.0 / shortest_ms)::bigint;
+    end if;
+    for k in 0 .. steps - 1 loop
+        apples := apples + ceil(least(ramp_s, greatest(0, played - ramp_s * k)) * 1000.0 / (first_ms - step_ms * k))::bigint;
+    end loop;
+    return apples + ceil(greatest(0, played - ramp_s * steps) * 1000.0 / shortest_ms)::bigint;
+end
 $$;
 
 -- ------------------------------------------------------- internal helpers

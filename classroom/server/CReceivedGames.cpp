@@ -69,12 +69,10 @@ std::string CReceivedGames::Identity(const Game& game, bool sharedAccount)
     return sharedAccount ? game.record.name : game.account;
 }
 
-// Runs one statement with numbers and texts bound in order; the first
-// column of its first row (0 when none) into value.
-static int Step(sqlite3* db, const char* sql, const std::vector<long long>& numbers,
-                const std::vector<std::string>& texts, long long* value = nullptr)
+// Prepares sql with numbers, then texts, bound in order.
+static int Prepare(sqlite3* db, const char* sql, const std::vector<long long>& numbers,
+                   const std::vector<std::string>& texts, sqlite3_stmt*& statement)
 {
-    sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     int column = 1;
     for (long long number : numbers)
@@ -84,6 +82,16 @@ static int Step(sqlite3* db, const char* sql, const std::vector<long long>& numb
         if (result == SQLITE_OK)
             result = sqlite3_bind_text(statement, column++, text.c_str(), static_cast<int>(text.size()),
                                        SQLITE_TRANSIENT);
+    return result;
+}
+
+// Runs one statement with numbers and texts bound in order; the first
+// column of its first row (0 when none) into value.
+static int Step(sqlite3* db, const char* sql, const std::vector<long long>& numbers,
+                const std::vector<std::string>& texts, long long* value = nullptr)
+{
+    sqlite3_stmt* statement = nullptr;
+    int result = Prepare(db, sql, numbers, texts, statement);
     if (result == SQLITE_OK)
         result = sqlite3_step(statement);
     if (value != nullptr)
@@ -128,14 +136,8 @@ bool CReceivedGames::ReadRows(const char* sql, const std::vector<long long>& num
                               std::vector<Game>& out, long long* last)
 {
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    int column = 1;
-    for (long long number : numbers)
-        if (result == SQLITE_OK)
-            result = sqlite3_bind_int64(statement, column++, number);
-    if (result == SQLITE_OK && text != nullptr)
-        result = sqlite3_bind_text(statement, column++, text->c_str(), static_cast<int>(text->size()),
-                                   SQLITE_TRANSIENT);
+    int result = Prepare(db, sql, numbers, text != nullptr ? std::vector<std::string>{*text} : std::vector<std::string>(),
+                         statement);
     while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW)
     {
         Game game;
