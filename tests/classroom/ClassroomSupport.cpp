@@ -216,6 +216,9 @@ CClassService::Settings ServiceSettings(const std::string& database, const std::
     settings.conninfo = "service=" + login;
     settings.stateFolder = database + ".dienst";
     mkdir(settings.stateFolder.c_str(), 0700);
+    // The tests' class is a room with one shared account (a test of
+    // accounts that ended early may have left it otherwise).
+    AdminValue("select ombrelux_gemeinsames_konto(true)");
     // Each test plays a school day of its own: the children and machines a
     // login may bring first per day are counted anew.
     AdminValue("with d as (delete from neue_namen returning 1) select count(*) from d");
