@@ -520,26 +520,23 @@ TEST_F(ScoreFile, ReadingTheBestThreeGivesUpAtOnceWhileTheFileIsHeld)
 }
 
 // Another copy of the game holds the score file while this one opens it:
-// opening waits for it, as a write does, up to 5 s on the deadline clock,
-// whether the lock is there before the file is opened or comes while the
-// game checks the tables' shape. A file held longer is said once and never
-// taken for a wrongly shaped one: the game keeps it, the start page finds it
-// busy, and its tables are made and checked as soon as it is free.
-TEST_F(ScoreFile, OpeningWaitsForAnotherCopyHoldingTheFile)
+// opening comes before the start page's first frame, so it never waits for
+// the file (on the deadline clock), says nothing, and never takes a held
+// file for a wrongly shaped one, whether the lock is there before the file
+// is opened or comes while the game checks the tables' shape. The start
+// page finds the file busy, and the tables are made and checked at the
+// file's next use, once it is free.
+TEST_F(ScoreFile, OpeningNeverWaitsForAnotherCopyHoldingTheFile)
 {
     struct Case
     {
         const char* what;
         // The statement at whose start the lock is taken; nullptr: before opening.
         const char* lockAt;
-        // When the other copy lets go on the deadline clock; 0: only after opening.
-        long long releaseMs;
     };
     const Case cases[] = {
-        {"held before opening, let go at 2.5 s", nullptr, 2500},
-        {"taken at the shape check, let go at 2.5 s", "select type from pragma_table_list", 2500},
-        {"held before opening, past the wait", nullptr, 0},
-        {"taken at the shape check, past the wait", "select type from pragma_table_list", 0},
+        {"held before opening", nullptr},
+        {"taken at the shape check", "select type from pragma_table_list"},
     };
     for (const Case& c : cases)
     {
@@ -551,35 +548,24 @@ TEST_F(ScoreFile, OpeningWaitsForAnotherCopyHoldingTheFile)
             lock.Take();
         else
             lock.TakeWhenTheNextConnectionStarts(c.lockAt);
-        if (c.releaseMs > 0)
-            lock.ReleaseAt(clock, c.releaseMs);
 
         CDBConnection* connection = CDBConnection::GetInstance();
         testing::internal::CaptureStderr();
+        const long long before = clock.Time();
         const bool opened = connection->Open(path.c_str());
+        const long long waited = clock.Time() - before;
         const std::string report = testing::internal::GetCapturedStderr();
         lock.StopWatching();
         EXPECT_TRUE(opened) << c.what;
         ASSERT_NE(nullptr, connection->db) << c.what << ": the file was closed; " << report;
         EXPECT_TRUE(lock.taken) << c.what;
+        EXPECT_LT(waited, 1000) << c.what << ": opening waited for the file";
+        EXPECT_EQ("", report) << c.what;
         testing::internal::CaptureStderr();
-        if (c.releaseMs > 0)
-        {
-            EXPECT_EQ("", report) << c.what;
-            EXPECT_FALSE(lock.held) << c.what;
-            EXPECT_EQ(3u, connection->QueryHighscores().size()) << c.what;
-        }
-        else
-        {
-            EXPECT_EQ("Datenbankfehler: database is locked\nFehler: Kann Datenbanktabelle nicht anlegen\n", report)
-                << c.what;
-            EXPECT_GE(clock.Time(), 5000) << c.what << ": opening gave up before its 5 s";
-            EXPECT_LE(clock.Time(), 5300) << c.what << ": opening waited on long after its 5 s";
-            connection->QueryHighscores();
-            EXPECT_TRUE(connection->queryBusy) << c.what;
-            lock.Release();
-            EXPECT_EQ(3u, connection->QueryHighscores().size()) << c.what;
-        }
+        connection->QueryHighscores();
+        EXPECT_TRUE(connection->queryBusy) << c.what;
+        lock.Release();
+        EXPECT_EQ(3u, connection->QueryHighscores().size()) << c.what;
         EXPECT_TRUE(connection->InsertScore("Dora", 300)) << c.what;
         EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.what;
         CDBConnection::DestroyInstance();

@@ -567,8 +567,20 @@ TEST(ClassFaults, MachinesDailyApplesCapHolds)
               ValueAs("ombrelux-raum", SendGameSql(machine, SECRET, Unique("Danach"), now - 100, 60, 1, 100, -1)));
 }
 
+// The class's deletion taken back afterwards, so that the second class's
+// other tests, which play on fixed days, are not refused for it.
+struct ClassDeletionUndone
+{
+    ~ClassDeletionUndone()
+    {
+        ValueAs("service=ombrelux_admin dbname=klasse_zwei",
+                "with d as (delete from loeschungen where name = '' returning 1) select count(*) from d");
+    }
+};
+
 TEST(ClassFaults, WholeClassDeletionRefusesGamesStartedBeforeIt)
 {
+    ClassDeletionUndone undone;
     const std::string teacher = "service=ombrelux-lehrer dbname=klasse_zwei";
     const std::string machine = "f2f2f2f2f2f2f2f2f2f2f2f2f2f2f2f2";
     ASSERT_EQ("ok", ValueAs("klasse-zwei", "select status from ombrelux_anmelden('" + machine + "', '" + SECRET +
