@@ -447,7 +447,7 @@ bool CClassService::Answer(const CReceivedGames::Game& game, CClassServer::SendS
         ++counts.deferred;
         return true;
     case CClassServer::SEND_CAP:
-        if (reason == "konto")
+        if (reason == "kind")
         {
             // This child's day is full: its games wait for the next day,
             // first of all its games then; the others go on.

@@ -520,10 +520,11 @@ TEST(ClassSocket, AttacksOfTheFirstServiceAreRefusedOrHarmless)
 
     // D-H: one login registers only a few new machines a day.
     int registered = 0;
+    const long long run = static_cast<long long>(std::time(nullptr));
     for (int i = 0; i < 8; ++i)
     {
         char id[33];
-        std::snprintf(id, sizeof(id), "e%031d", i);
+        std::snprintf(id, sizeof(id), "e%015llx%016x", run, static_cast<unsigned>(i));
         if (ValueAs("ombrelux-b", "select status from ombrelux_anmelden('" + std::string(id) + "', '" + SECRET + "')") ==
             "ok")
             ++registered;
@@ -573,8 +574,10 @@ struct ClassDeletionUndone
 {
     ~ClassDeletionUndone()
     {
-        ValueAs("service=ombrelux_admin dbname=klasse_zwei",
-                "with d as (delete from loeschungen where name = '' returning 1) select count(*) from d");
+        for (const char* table : {"loeschungen", "scores", "games"})
+            ValueAs("service=ombrelux_admin dbname=klasse_zwei",
+                    std::string("with d as (delete from ") + table +
+                        " where name = '' or name like 'Frueher%' returning 1) select count(*) from d");
     }
 };
 
@@ -604,6 +607,8 @@ TEST(ClassFaults, ServiceTriesAgainAfterItsRetryDelayAndTheGameShowsNewBestRows)
     CClassService::Settings settings = ServiceSettings(machine.path);
     settings.retryMs = 1000;
     settings.pollMs = 50;
+    // A big game's call may take a while on a busy machine.
+    settings.statementMs = 15000;
     settings.socketPath = dir + "/klassendienst.sock";
     std::atomic<bool> stop{false};
     CClassService service(settings, &stop);
@@ -635,7 +640,8 @@ TEST(ClassFaults, ServiceTriesAgainAfterItsRetryDelayAndTheGameShowsNewBestRows)
     // The class's best three change only in their rows (three before, three
     // after): the game shows the new ones.
     const std::string best = Unique("Spitze");
-    machine.AddGame(best, DAY + 600, std::vector<std::string>(11000, "7x8"), 500 * 11000);
+    // Above every other test's games (the biggest of them 1,200,000).
+    machine.AddGame(best, DAY + 600, std::vector<std::string>(2500, "7x8"), 500 * 2500);
     bool changed = false;
     EXPECT_TRUE(WaitFor([&] {
         record.Poll();
