@@ -44,9 +44,9 @@ CSimulatedChild::CSimulatedChild(CGame& playing, CLearnerModel& model, Reader or
 void CSimulatedChild::NewGame()
 {
     phase = PHASE_IDLE;
-    targetSpawn = -1.0f;
+    targetSpawn = -1.0;
     attempted.clear();
-    lastSpawnSeen = -1.0f;
+    lastSpawnSeen = -1.0;
     keys.clear();
     nextKey = 0;
 }
@@ -59,7 +59,7 @@ bool CSimulatedChild::TargetPresent() const
     return false;
 }
 
-bool CSimulatedChild::Attempted(float spawnedAt) const
+bool CSimulatedChild::Attempted(double spawnedAt) const
 {
     return std::find(attempted.begin(), attempted.end(), spawnedAt) != attempted.end();
 }
@@ -148,7 +148,7 @@ void CSimulatedChild::Think(double now)
             until += timing.read;
     }
 
-    const float t = game.playTime;
+    const double t = game.playTime;
     switch (phase)
     {
     case PHASE_IDLE:

@@ -80,14 +80,14 @@ constexpr int HISTORY_DEADLINE_MS = 30000;
 
 // The simulated calendar (seconds) and frame clock, the game's seams.
 double calendarNow = 0.0;
-Uint32 ticks = 1000;
+Uint64 ticks = 1000;
 
 Uint32 SimulatedCalendar()
 {
     return static_cast<Uint32>(static_cast<long long>(calendarNow) & 0xFFFFFFFFLL);
 }
 
-Uint32 SimulatedTicks()
+Uint64 SimulatedTicks()
 {
     return ticks;
 }
@@ -182,13 +182,13 @@ double Session(CGame& game, CSimulatedChild& child, std::set<int>* firstGame)
     double played = 0.0;
     double over = -1.0;
     bool first = true;
-    float lastSpawn = -1.0f;
+    double lastSpawn = -1.0;
     for (double t = 0.0; t < SESSION_SECONDS; t += FRAME_MS / 1000.0)
     {
-        const float before = game.playTime;
+        const double before = game.playTime;
         Step(game, child);
         if (game.state == STATE_PLAYING)
-            played += std::max(0.0f, game.playTime - before);
+            played += std::max(0.0, game.playTime - before);
         if (first && firstGame != nullptr && !game.apples.empty() && game.apples.back().spawnedAt != lastSpawn)
         {
             lastSpawn = game.apples.back().spawnedAt;

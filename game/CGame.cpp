@@ -28,11 +28,11 @@ CGame::CGame()
     : witch(nullptr), treeSprite(nullptr), gameOverSprite(nullptr), appleSprite(nullptr),
       popupSprite(nullptr), horseLeftSprite(nullptr), horseRightSprite(nullptr),
       livesSprite(nullptr), scoreLabelSprite(nullptr), startPageSprite(nullptr),
-      helpSprite(nullptr), helpBackSprite(nullptr), spawnTimer(0.0f), running(false),
-      spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
+      helpSprite(nullptr), helpBackSprite(nullptr), spawnTimer(0.0), running(false),
+      spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0f), playTime(0.0f), lastSpaceAt(-1.0f), recording(false), practiceMode(false),
+      highscoreRetryAt(0.0), playTime(0.0), lastSpaceAt(-1.0), recording(false), practiceMode(false),
       practiceBook(nullptr), practiceMark(nullptr), classRecord(nullptr), classHistoryPending(false)
 {
 }
@@ -59,7 +59,7 @@ static CSprite* LoadPicture(const char* path)
 void CGame::Load()
 {
     spawnInterval = START_SPAWN_INTERVAL;
-    rampTimer = 0.0f;
+    rampTimer = 0.0;
     score = 0;
     state = STATE_START;
     playerName.clear();
@@ -243,9 +243,9 @@ void CGame::UpdateRamp()
     rampTimer += CTimer::GetInstance()->delta;
     if (rampTimer < RAMP_PERIOD)
         return;
-    if (spawnInterval >= 1.0f)
-        spawnInterval -= 0.5f;
-    rampTimer = 0.0f;
+    if (spawnInterval >= 1.0)
+        spawnInterval -= 0.5;
+    rampTimer = 0.0;
 }
 
 void CGame::Reset(bool restart)
@@ -261,12 +261,12 @@ void CGame::Reset(bool restart)
     spawnInterval = START_SPAWN_INTERVAL;
     scoreDirty = true;
     highscoreDirty = true;
-    rampTimer = 0.0f;
+    rampTimer = 0.0;
     CTimer::GetInstance()->Update();
     SDL_PumpEvents();
     SDL_Surface* screen = CFramework::GetInstance()->screen;
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    spawnTimer = 0.0f;
+    spawnTimer = 0.0;
 
     for (CApple& apple : apples)
     {
@@ -539,7 +539,7 @@ void CGame::CheckAnswer()
     answer.clear();
     // The child's own time runs from its previous Space, or from the moment
     // an apple's task could be read, whichever came later.
-    const float previousSpace = lastSpaceAt;
+    const double previousSpace = lastSpaceAt;
     if (state == STATE_PLAYING)
         lastSpaceAt = playTime;
     const bool shared = StrikesSeveralFacts(apples, typed);
@@ -558,8 +558,8 @@ void CGame::CheckAnswer()
         matched = true;
         scoreDirty = true;
         it->alive = false;
-        const float from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
-        RecordOutcome(*it, OUTCOME_ANSWERED, playTime > from ? playTime - from : 0.0f, shared);
+        const double from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
+        RecordOutcome(*it, OUTCOME_ANSWERED, playTime > from ? playTime - from : 0.0, shared);
 
         std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
         const int step = std::rand() % 5;
@@ -577,7 +577,7 @@ void CGame::CheckAnswer()
 
     if (matched)
     {
-        witch->timer = 0.0f;
+        witch->timer = 0.0;
         witch->frame = CWitch::FRAME_CAST;
         witch->SetTargets(struck);
     }
@@ -620,7 +620,7 @@ void CGame::SpawnApples()
     apple.spawnedAt = playTime;
     apple.readableAt = playTime + apple.SecondsUntilReadable();
     apples.push_back(apple);
-    spawnTimer = 0.0f;
+    spawnTimer = 0.0;
 }
 
 void CGame::UpdateApples(bool draw)
@@ -646,7 +646,7 @@ void CGame::UpdateApples(bool draw)
 
 void CGame::UpdatePopups(bool draw)
 {
-    const float delta = CTimer::GetInstance()->delta;
+    const double delta = CTimer::GetInstance()->delta;
     for (auto it = popups.begin(); it != popups.end();)
     {
         if (it->age >= CPopup::LIFETIME)
@@ -660,11 +660,11 @@ void CGame::UpdatePopups(bool draw)
             it->sprite->dest.y = static_cast<int>(it->y);
             it->sprite->DrawFrame(it->frame);
         }
-        it->y = it->y + delta * CPopup::SINK_SPEED;
+        it->y = static_cast<float>(it->y + delta * CPopup::SINK_SPEED);
         it->rect.y = static_cast<int>(it->y);
         it->age = it->age + delta;
         if (it->y > CPopup::BOTTOM)
-            it->age = 2.0f;
+            it->age = 2.0;
         ++it;
     }
 }
@@ -750,8 +750,8 @@ void CGame::BeginRecord()
 {
     // Name, end, score and ending are filled in when the game ends.
     recording = true;
-    playTime = 0.0f;
-    lastSpaceAt = -1.0f;
+    playTime = 0.0;
+    lastSpaceAt = -1.0;
     // The calendar second (the game's clock, the tests' and simulations'
     // own): the record's days are counted from it.
     record.started = static_cast<long long>(CalendarSeconds());
@@ -834,7 +834,7 @@ void CGame::DrawPracticeMark()
         LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
 }
 
-void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool sharedAnswer)
+void CGame::RecordOutcome(const CApple& apple, int kind, double ownSeconds, bool sharedAnswer)
 {
     if (!recording)
         return;
@@ -845,8 +845,8 @@ void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool 
     outcome.result = apple.result;
     outcome.range = apple.range;
     outcome.kind = kind;
-    outcome.seconds = kind == OUTCOME_ANSWERED ? playTime - apple.spawnedAt : 0.0f;
-    outcome.ownSeconds = kind == OUTCOME_ANSWERED ? ownSeconds : -1.0f;
+    outcome.seconds = kind == OUTCOME_ANSWERED ? static_cast<float>(playTime - apple.spawnedAt) : 0.0f;
+    outcome.ownSeconds = kind == OUTCOME_ANSWERED ? static_cast<float>(ownSeconds) : -1.0f;
     outcome.sharedAnswer = kind == OUTCOME_ANSWERED && sharedAnswer;
     record.outcomes.push_back(outcome);
     if (practiceBook != nullptr)

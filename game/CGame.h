@@ -86,7 +86,7 @@ public:
     // played, stored when the game ends (game over, F2, Escape, closing).
     void BeginRecord();
     // ownSeconds and sharedAnswer as in TaskOutcome (for answered apples).
-    void RecordOutcome(const CApple& apple, int kind, float ownSeconds = -1.0f, bool sharedAnswer = false);
+    void RecordOutcome(const CApple& apple, int kind, double ownSeconds = -1.0, bool sharedAnswer = false);
     void FinishRecord(const char* ending);
 
     // Practice mode (ombrelux --ueben): the child's history is read when a
@@ -99,15 +99,15 @@ public:
     void BuildPracticeMark();
     void DrawPracticeMark();
 
-    static constexpr float START_SPAWN_INTERVAL = 3.5f;
-    static constexpr float MIN_SPAWN_INTERVAL = 0.5f;
-    static constexpr float RAMP_PERIOD = 90.0f;
-    static constexpr float FIRST_SPAWN_TIMER = 10.5f;
+    static constexpr double START_SPAWN_INTERVAL = 3.5;
+    static constexpr double MIN_SPAWN_INTERVAL = 0.5;
+    static constexpr double RAMP_PERIOD = 90.0;
+    static constexpr double FIRST_SPAWN_TIMER = 10.5;
     static constexpr std::size_t NAME_ACCEPT_BYTES = 14;
     static constexpr std::size_t NAME_SHOWN_BYTES = 19;
     // While another program holds the score file, the highscore panel asks
     // again after this many seconds instead of waiting.
-    static constexpr float HIGHSCORE_RETRY_SECONDS = 0.5f;
+    static constexpr double HIGHSCORE_RETRY_SECONDS = 0.5;
     // Outcomes kept without growing the list; a longer game grows it.
     static constexpr std::size_t RECORD_RESERVE = 512;
 
@@ -123,14 +123,14 @@ public:
     CSprite* startPageSprite;
     CSprite* helpSprite;
     CSprite* helpBackSprite;
-    float spawnTimer;
+    double spawnTimer;
     bool running;
     std::list<CApple> apples;
     std::list<CPopup> popups;
     std::list<CHorse> horses;
     std::string answer;
-    float spawnInterval;
-    float rampTimer;
+    double spawnInterval;
+    double rampTimer;
     int score;
     SDL_Surface* scoreText;
     bool scoreDirty;
@@ -143,12 +143,12 @@ public:
     bool helpVisible;
     int maxFactor;
     bool multiplyMode;
-    float highscoreRetryAt;
+    double highscoreRetryAt;
     // Seconds of the current game played without the help overlay.
-    float playTime;
+    double playTime;
     // The play time of the child's latest Space in this game (negative:
     // none yet), where the child's own time for the next answer starts.
-    float lastSpaceAt;
+    double lastSpaceAt;
     bool recording;
     GameRecord record;
     // Set before Load by the --ueben option; never changes while running.

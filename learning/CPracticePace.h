@@ -14,24 +14,24 @@
 class CPracticePace
 {
 public:
-    static constexpr float STEP = 0.5f;
-    static constexpr float PERIOD = 30.0f;
+    static constexpr double STEP = 0.5;
+    static constexpr double PERIOD = 30.0;
     // The normal game goes no faster than this: one step from 1 second.
-    static constexpr float FASTEST = 0.5f;
+    static constexpr double FASTEST = 0.5;
     static constexpr int SLOW_EVERY = 5;
 
     // A new game at the starting pace.
-    void Begin(float startInterval);
+    void Begin(double startInterval);
     // Seconds of play passed; round tells how the child does.
-    void Pass(float seconds, const CPracticeRound& round);
+    void Pass(double seconds, const CPracticeRound& round);
     // An apple left the game (round already counts it).
     void Left(bool struck, const CPracticeRound& round);
 
-    float Interval() const { return interval; }
+    double Interval() const { return interval; }
 
 private:
-    float start = 3.5f;
-    float interval = 3.5f;
-    float timer = 0.0f;
+    double start = 3.5;
+    double interval = 3.5;
+    double timer = 0.0;
     int applesSinceChange = 0;
 };

@@ -290,7 +290,7 @@ TEST_F(PracticeGame, NoTwoFallingApplesShareAResult)
             PushKey(c.operation);
         Frame(0);
         int spawned = 0;
-        float lastSpawn = -1.0f;
+        double lastSpawn = -1.0;
         for (int frame = 0; frame < 1500 && game->state == STATE_PLAYING; ++frame)
         {
             test::AdvanceTicks(200);
@@ -420,12 +420,12 @@ private:
 
     CGame& game;
     Seconds seconds;
-    float lastSpawn = -1.0f;
-    float targetSpawn = -1.0f;
+    double lastSpawn = -1.0;
+    double targetSpawn = -1.0;
     int targetResult = 0;
-    float answerAt = 0.0f;
-    float lastPlayTime = 0.0f;
-    std::vector<float> skipped;
+    double answerAt = 0.0;
+    double lastPlayTime = 0.0;
+    std::vector<double> skipped;
 };
 
 bool EasyNumber(int n)
