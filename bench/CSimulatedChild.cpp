@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/CGame.h"
+#include "game/CPracticeMode.h"
 
 namespace
 {
@@ -136,9 +137,10 @@ void CSimulatedChild::Think(double now)
             ++apples;
         }
     // A solved task on the screen: the child reads it.
-    for (int i = 0; i < game.solvedTasks.Count(); ++i)
+    const int solved = game.practice != nullptr ? game.practice->solvedTasks.Count() : 0;
+    for (int i = 0; i < solved; ++i)
     {
-        const CSolvedTasks::Shown& shown = game.solvedTasks.At(i);
+        const CSolvedTasks::Shown& shown = game.practice->solvedTasks.At(i);
         if (shown.serial <= lastSolved)
             continue;
         lastSolved = shown.serial;

@@ -52,6 +52,7 @@
 #include "learning/CPracticeRandom.h"
 #include "learning/CPracticeRound.h"
 #include "learning/ChoosePracticeTask.h"
+#include "learning/FactMemory.h"
 #include "learning/FactState.h"
 #include "scores/CClassCache.h"
 #include "scores/CDBConnection.h"
@@ -157,18 +158,18 @@ void States(const std::string& database, std::vector<FactState>& states, double 
     std::vector<RecordedOutcome> rows;
     ReadRecord(database, rows);
     std::vector<std::vector<TaskOutcome>> facts(100);
-    std::vector<std::vector<long long>> started(100);
+    std::vector<FactGames> games(100);
     for (const RecordedOutcome& row : rows)
     {
         if (row.task.op != 'x' || row.task.lhs > 10 || row.task.rhs > 10)
             continue;
         const int i = (row.task.lhs - 1) * 10 + row.task.rhs - 1;
         facts[i].push_back(row.task);
-        started[i].push_back(row.gameStarted);
+        games[i].Add(row.gameStarted, row.game, row.practice);
     }
     states.assign(100, FACT_UNSEEN);
     for (int i = 0; i < 100; ++i)
-        states[i] = ComputeFactState(facts[i], started[i], static_cast<long long>(now));
+        states[i] = ComputeFactState(facts[i], games[i], static_cast<long long>(now));
 }
 
 // One five-minute session. firstGame, when given, gets the facts of the

@@ -4,12 +4,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "game/CPracticeMode.h"
 #include "game/CWitch.h"
 #include "game/TextPlate.h"
 #include "game/Utf8.h"
-#include "learning/CFactBook.h"
-#include "learning/CalendarDay.h"
-#include "learning/ChoosePracticeTask.h"
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
 #include "media/CSprite.h"
@@ -32,8 +30,8 @@ CGame::CGame()
       spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0), playTime(0.0), lastSpaceAt(-1.0), recording(false), practiceMode(false),
-      practiceBook(nullptr), practiceMark(nullptr), classRecord(nullptr), classHistoryPending(false)
+      highscoreRetryAt(0.0), playTime(0.0), lastSpaceAt(-1.0), lastWrongAt(-1.0), recording(false),
+      practiceMode(false), practice(nullptr), classRecord(nullptr)
 {
 }
 
@@ -102,8 +100,8 @@ void CGame::Load()
 
     if (practiceMode)
     {
-        practiceBook = new CFactBook();
-        BuildPracticeMark();
+        practice = new CPracticeMode();
+        practice->Load();
     }
 
     spawnTimer = FIRST_SPAWN_TIMER;
@@ -164,7 +162,8 @@ void CGame::Frame(bool draw)
         classRecord->Poll();
         if (classRecord->TakeBestThreeChanged())
             highscoreDirty = true;
-        TakeClassHistory();
+        if (practice != nullptr)
+            practice->TakeClassHistory(classRecord, state == STATE_PLAYING, record.outcomes);
     }
 
     // Without drawing, only the rules of play run, in the same order.
@@ -178,7 +177,8 @@ void CGame::Frame(bool draw)
         if (!draw)
             break;
         startPageSprite->Draw();
-        DrawPracticeMark();
+        if (practice != nullptr)
+            practice->DrawMark();
         DrawNameEntry();
         DrawHighscorePanel(false);
         break;
@@ -187,7 +187,8 @@ void CGame::Frame(bool draw)
         {
             treeSprite->Draw();
             // Under the witch and the apples: the mark hides only sky.
-            DrawPracticeMark();
+            if (practice != nullptr)
+                practice->DrawMark();
         }
         // The witch blinks by the game's random numbers: she keeps their
         // order the same whether the frame is drawn or not.
@@ -203,12 +204,14 @@ void CGame::Frame(bool draw)
             UpdateApples(draw);
             UpdatePopups(draw);
             UpdateRamp();
-            solvedTasks.Expire(playTime);
+            if (practice != nullptr)
+                practice->Expire(playTime);
         }
         if (!draw)
             break;
         // Practice mode's solved tasks, over the apples they answer.
-        solvedTasks.Draw();
+        if (practice != nullptr)
+            practice->DrawSolvedTasks();
         DrawLives();
         DrawScore();
         break;
@@ -234,10 +237,10 @@ void CGame::Frame(bool draw)
 
 void CGame::UpdateRamp()
 {
-    if (practiceMode)
+    if (practice != nullptr)
     {
-        practicePace.Pass(CTimer::GetInstance()->delta, practiceRound);
-        spawnInterval = practicePace.Interval();
+        practice->Pass(CTimer::GetInstance()->delta, playTime);
+        spawnInterval = practice->Interval();
         return;
     }
     rampTimer += CTimer::GetInstance()->delta;
@@ -278,7 +281,8 @@ void CGame::Reset(bool restart)
     }
     apples.clear();
     popups.clear();
-    solvedTasks.Clear();
+    if (practice != nullptr)
+        practice->ClearSolvedTasks();
     for (CHorse& horse : horses)
     {
         horse.hits = 0;
@@ -329,7 +333,8 @@ void CGame::Unload()
 {
     for (CApple& apple : apples)
         FreeSurface(apple.label);
-    solvedTasks.Clear();
+    if (practice != nullptr)
+        practice->Unload();
 
     delete classRecord;
     classRecord = nullptr;
@@ -359,9 +364,8 @@ void CGame::Unload()
     FreeSurface(scoreText);
     FreeSurface(nameText);
     FreeSurface(highscorePanel);
-    FreeSurface(practiceMark);
-    delete practiceBook;
-    practiceBook = nullptr;
+    delete practice;
+    practice = nullptr;
 }
 
 // ---------------------------------------------------------------- input
@@ -559,7 +563,10 @@ void CGame::CheckAnswer()
         scoreDirty = true;
         it->alive = false;
         const double from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
-        RecordOutcome(*it, OUTCOME_ANSWERED, playTime > from ? playTime - from : 0.0, shared);
+        // Answers that struck nothing while this task could be read: the
+        // child may be guessing, and a hit among guesses is not quick.
+        const bool afterWrong = lastWrongAt >= 0.0 && lastWrongAt >= it->readableAt;
+        RecordOutcome(*it, OUTCOME_ANSWERED, playTime > from ? playTime - from : 0.0, shared, afterWrong);
 
         std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
         const int step = std::rand() % 5;
@@ -587,7 +594,10 @@ void CGame::CheckAnswer()
         // Typed digits that strike nothing; nobody can tell which apple
         // they were meant for.
         if (recording && state == STATE_PLAYING && typedSomething)
+        {
             ++record.wrongAnswers;
+            lastWrongAt = playTime;
+        }
     }
 }
 
@@ -600,15 +610,14 @@ void CGame::SpawnApples()
         return;
 
     CApple apple;
-    if (practiceMode && practiceBook != nullptr)
+    if (practice != nullptr)
     {
         // Every fact that could come shares its result with a falling
         // apple: the next apple waits for a frame that has one.
         PracticeTask task;
-        if (!ChoosePracticeTask(*practiceBook, practiceRound, maxFactor, multiplyMode, practiceRandom, task))
+        if (!practice->ChooseTask(maxFactor, multiplyMode, task))
             return;
         const int x = std::rand() % 736;
-        practiceRound.Drawn(task);
         apple.InitWithTask(appleSprite, maxFactor, static_cast<float>(x), -60.0f, task.lhs, task.op, task.rhs,
                            task.result);
     }
@@ -752,6 +761,7 @@ void CGame::BeginRecord()
     recording = true;
     playTime = 0.0;
     lastSpaceAt = -1.0;
+    lastWrongAt = -1.0;
     // The calendar second (the game's clock, the tests' and simulations'
     // own): the record's days are counted from it.
     record.started = static_cast<long long>(CalendarSeconds());
@@ -759,82 +769,14 @@ void CGame::BeginRecord()
     record.outcomes.clear();
     record.outcomes.reserve(RECORD_RESERVE);
     record.practice = practiceMode;
-    if (practiceMode)
-        LoadPracticeHistory();
-}
-
-void CGame::LoadPracticeHistory()
-{
-    if (practiceBook == nullptr)
-        return;
-    // A name that cannot be read now (another program holds the file) or
-    // has no history starts from nothing; ReadHistory has said why.
-    CDBConnection::GetInstance()->ReadHistory(playerName, practiceHistory);
-    practiceBook->Clear();
-    // The states are judged on the day this game started, and its apples
-    // count for that day, as they will when the record is read back.
-    practiceBook->SetToday(CalendarDay(record.started));
-    practiceBook->AddHistory(practiceHistory);
-    practiceRound.Begin();
-    practicePace.Begin(START_SPAWN_INTERVAL);
-    spawnInterval = practicePace.Interval();
-    solvedTasks.Clear();
-    practiceRandom.Seed(CalendarSeconds());
-    // In a class, the child's whole record is on the server; the class
-    // service brings it within a few seconds, and then it takes the place
-    // of this machine's part.
-    if (classRecord != nullptr)
+    if (practice != nullptr)
     {
-        classRecord->RequestHistory(SanitizeName(playerName));
-        classHistoryPending = true;
+        practice->Begin(playerName, record.started, START_SPAWN_INTERVAL, classRecord);
+        spawnInterval = practice->Interval();
     }
 }
 
-void CGame::TakeClassHistory()
-{
-    if (!classHistoryPending || practiceBook == nullptr)
-        return;
-    const CClassRecord::HistoryState history = classRecord->History();
-    if (history == CClassRecord::HISTORY_PENDING)
-        return;
-    classHistoryPending = false;
-    // Without an answer the game goes on with this machine's history.
-    if (history != CClassRecord::HISTORY_READY || state != STATE_PLAYING)
-        return;
-    // The class's history (this machine's unsent games among it), its fact
-    // book built on the class record's worker; then the apples of this
-    // game so far.
-    // The book was built on the worker, which knows no game day: this game's
-    // day stays the day its states are judged on.
-    const int today = practiceBook->Today();
-    if (!classRecord->TakeHistoryBook(practiceBook))
-        return;
-    practiceBook->SetToday(today);
-    for (const TaskOutcome& outcome : record.outcomes)
-        practiceBook->Add(outcome, today);
-}
-
-// White text on a small dark plate, like the score frame, so that it reads
-// on the bright sky it stands on.
-void CGame::BuildPracticeMark()
-{
-    CMyFont* fonts = CMyFont::GetInstance();
-    if (!fonts->loaded)
-        return;
-    practiceMark = RenderTextPlate(fonts->smallFont, "Übungsmodus", PRACTICE_MARK_PAD, PRACTICE_MARK_PAD / 2,
-                                   SDL_Color{45, 32, 88, 255});
-}
-
-void CGame::DrawPracticeMark()
-{
-    if (!practiceMode || practiceMark == nullptr)
-        return;
-    SDL_Rect at{PRACTICE_MARK_X, PRACTICE_MARK_Y, 0, 0};
-    if (SDL_UpperBlit(practiceMark, nullptr, CFramework::GetInstance()->screen, &at) != 0)
-        LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
-}
-
-void CGame::RecordOutcome(const CApple& apple, int kind, double ownSeconds, bool sharedAnswer)
+void CGame::RecordOutcome(const CApple& apple, int kind, double ownSeconds, bool sharedAnswer, bool afterWrongAnswer)
 {
     if (!recording)
         return;
@@ -848,16 +790,12 @@ void CGame::RecordOutcome(const CApple& apple, int kind, double ownSeconds, bool
     outcome.seconds = kind == OUTCOME_ANSWERED ? static_cast<float>(playTime - apple.spawnedAt) : 0.0f;
     outcome.ownSeconds = kind == OUTCOME_ANSWERED ? static_cast<float>(ownSeconds) : -1.0f;
     outcome.sharedAnswer = kind == OUTCOME_ANSWERED && sharedAnswer;
+    outcome.afterWrongAnswer = kind == OUTCOME_ANSWERED && afterWrongAnswer;
     record.outcomes.push_back(outcome);
-    if (practiceBook != nullptr)
+    if (practice != nullptr)
     {
-        practiceBook->Add(outcome, practiceBook->Today());
-        practiceRound.Left(outcome);
-        practicePace.Left(kind == OUTCOME_ANSWERED, practiceRound);
-        spawnInterval = practicePace.Interval();
-        // A missed task shows with its answer, so the child learns it.
-        if (kind != OUTCOME_ANSWERED)
-            solvedTasks.Show(apple, playTime);
+        practice->Left(apple, outcome, playTime);
+        spawnInterval = practice->Interval();
     }
 }
 

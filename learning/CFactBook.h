@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
-#include "learning/FactTrace.h"
+#include "learning/FactMemory.h"
 #include "scores/RecordedOutcome.h"
 #include "scores/TaskOutcome.h"
 
-// One child's knowledge of every fact the game can show (multiplication
-// and division with both numbers from 1 to MAX_NUMBER): each fact's trace
-// and when an apple last carried it, judged on one calendar day (today).
-// The practice mode fills it from the child's history when a game starts
-// and adds each apple's outcome as it happens. Its table is made once, in
-// the constructor; nothing after that touches the heap.
+// One child's memory of every fact the game can show (multiplication and
+// division with both numbers from 1 to MAX_NUMBER): each fact's memory by
+// the model and when an apple last carried it, judged on one calendar day
+// (today). The practice mode fills it from the child's history when a game
+// starts and adds each apple's outcome as it happens. Its table is made
+// once, in the constructor; nothing after that touches the heap.
 class CFactBook
 {
 public:
@@ -26,16 +27,17 @@ public:
     // The calendar day (see CalendarDay) the states are judged on.
     void SetToday(int day) { today = day; }
     int Today() const { return today; }
-    // Adds a history, oldest first, each apple for the day its game started.
-    void AddHistory(const std::vector<RecordedOutcome>& history);
-    // Adds one apple's outcome from a game of the calendar day day; false
-    // (and nothing changes) for a task the game cannot show, such as 57 : 7
-    // or 0 x 3.
-    bool Add(const TaskOutcome& outcome, int day);
+    // Adds a history, oldest first, each apple for the day its game started;
+    // games that started after until (Unix seconds) are left out.
+    void AddHistory(const std::vector<RecordedOutcome>& history, long long until = LLONG_MAX);
+    // Adds one apple's outcome from the game game (see FactMemory::Add) of
+    // the calendar day day; false (and nothing changes) for a task the game
+    // cannot show, such as 57 : 7 or 0 x 3.
+    bool Add(const TaskOutcome& outcome, int day, long long game = FactMemory::LIVE_GAME, bool practice = true);
 
     // A multiplication a x b, or the division (a * b) : a when divide is set
     // (divisor a, result b); both numbers from 1 to MAX_NUMBER.
-    const FactTrace& Trace(bool divide, int a, int b) const;
+    const FactMemory& Memory(bool divide, int a, int b) const;
     FactState State(bool divide, int a, int b) const;
     // How many outcomes had been added when the fact was last met (0: never).
     std::uint32_t LastSeen(bool divide, int a, int b) const;
@@ -45,7 +47,7 @@ public:
 private:
     static int Index(bool divide, int a, int b);
 
-    std::vector<FactTrace> traces;
+    std::vector<FactMemory> memories;
     std::vector<std::uint32_t> lastSeen;
     std::uint32_t now = 0;
     int today = 0;

@@ -574,27 +574,34 @@ void CReportPage::TableMatrix(std::string& out, const CClassOverview& overview,
 
 void CReportPage::Legend(std::string& out) const
 {
-    std::vector<std::string> intervals;
-    for (int stage = 0; stage < REVIEW_STAGES; ++stage)
-        intervals.push_back(Number(REVIEW_INTERVAL_DAYS[stage]));
-    const std::string last = intervals.back();
-    intervals.pop_back();
+    const std::string target = Percent(static_cast<int>(std::lround(TARGET_RECALL * 100.0)), 100);
+    const std::string forgotten = Percent(static_cast<int>(std::lround(FORGOTTEN_RECALL * 100.0)), 100);
     out += std::string("<h3>") + Tr("So lesen Sie die Tabellen") + "</h3>\n<p>" +
            FormatText(Tr("Jedes Feld ist eine Aufgabe, so wie sie auf den Äpfeln steht; %1$s und %2$s sind zwei "
                          "Felder. Eine Aufgabe gilt als gelöst, wenn das Kind den Apfel mit der richtigen Antwort "
                          "getroffen hat, und als verpasst, wenn der Apfel ein Pferd erreicht hat oder unten "
                          "hinausgefallen ist."),
                       {CReportLanguage::Ltr("7 x 8"), CReportLanguage::Ltr("8 x 7")}) +
+           "</p>\n<p class=\"model\">" +
+           // TRANSLATORS: how the page judges a fact. FSRS is the name of the
+           // memory model and stays as it is.
+           Tr("Wie gut eine Aufgabe sitzt, schätzt Ombrelux mit einem Gedächtnismodell (FSRS), das aus jedem Apfel "
+              "lernt: Es sagt voraus, wie wahrscheinlich das Kind die Aufgabe heute noch weiß und wie lange das "
+              "hält. Ein verpasster Apfel zeigt, dass sie vergessen war; eine schnelle Antwort, dass das Kind sie "
+              "weiß; eine langsame richtige Antwort, dass es sie mit Mühe noch weiß. Was nach einer Pause wieder "
+              "gewusst wird, hält danach länger.") +
            "</p>\n<p class=\"quick\">" +
            // TRANSLATORS: what "schnell" (quick) means on the page; %1$s are
            // the seconds of the child's own time, %2$s those of older games.
            FormatText(Tr("<b>Schnell</b> heißt: Das Kind hat die Antwort in höchstens %1$s Sekunden eingetippt und "
                          "mit der Leertaste abgeschickt, gezählt ab dem Moment, in dem die Aufgabe ganz zu sehen war, "
-                         "oder ab seiner vorigen Antwort, wenn die später kam. Wer eine Aufgabe auswendig weiß, "
-                         "schafft das; wer sie noch ausrechnen muss, braucht meist länger. Bei Spielen aus der Zeit, "
-                         "bevor Ombrelux diese Zeit gemessen hat, zählt eine Antwort als schnell, wenn sie höchstens "
-                         "%2$s Sekunden nach dem Erscheinen des Apfels kam. Eine Antwort, die auf einmal Äpfel mit "
-                         "verschiedenen Aufgaben getroffen hat (etwa %3$s und %4$s), zählt für keine von ihnen."),
+                         "oder ab seiner vorigen Antwort, wenn die später kam; nicht schnell ist ein Treffer nach "
+                         "Antworten, die nichts getroffen haben, während die Aufgabe zu sehen war (geraten). Bei "
+                         "Spielen aus der Zeit, bevor Ombrelux diese Zeit gemessen hat, zählt eine Antwort als "
+                         "schnell, wenn sie höchstens %2$s Sekunden nach dem Erscheinen des Apfels kam. Nichts über "
+                         "das Gedächtnis sagen: eine Antwort, die auf einmal Äpfel mit verschiedenen Aufgaben "
+                         "getroffen hat (etwa %3$s und %4$s), und im Übungsmodus eine Antwort, nachdem die gelöste "
+                         "Aufgabe im selben Spiel zu sehen war."),
                       {Number(static_cast<long long>(std::lround(OWN_QUICK_SECONDS))),
                        Number(static_cast<long long>(std::lround(QUICK_SECONDS))), CReportLanguage::Ltr("3 x 4"),
                        CReportLanguage::Ltr("2 x 6")}) +
@@ -604,29 +611,23 @@ void CReportPage::Legend(std::string& out) const
         FactState state;
         std::string rule;
     } rules[] = {
-        {FACT_MASTERED, FormatText(TrN("Die letzten %s Male schnell gelöst, an mindestens zwei verschiedenen Tagen, "
-                                       "und zuletzt nicht vor zu langer Zeit.",
-                                       "Die letzten %s Male schnell gelöst, an mindestens zwei verschiedenen Tagen, "
-                                       "und zuletzt nicht vor zu langer Zeit.",
-                                       MASTERED_RUN),
-                                   {Number(MASTERED_RUN)})},
-        // TRANSLATORS: %1$s are the first review intervals in days ("1, 3,
-        // 7, 14"), %2$s the last one ("30").
-        {FACT_DUE, FormatText(Tr("War sicher, kam aber zu lange nicht mehr oder wurde einmal verpasst: Eine sichere "
-                                 "Aufgabe soll nach %1$s und %2$s Tagen wiederkommen, die Pause wird jedes Mal "
-                                 "länger, wenn sie dann wieder schnell gelöst ist. Ob sie noch sitzt, zeigt das "
-                                 "nächste Mal."),
-                              {Listed(intervals), last})},
-        {FACT_LEARNING,
-         FormatText(TrN("Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell, oder erst an einem Tag.",
-                        "Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell, oder erst an einem Tag.",
-                        MASTERED_RUN),
-                    {Number(MASTERED_RUN)})},
-        {FACT_PRACTICE,
-         FormatText(TrN("Beim letzten Mal verpasst, oder von den letzten %s Malen öfter verpasst als gelöst.",
-                        "Beim letzten Mal verpasst, oder von den letzten %s Malen öfter verpasst als gelöst.",
-                        RECENT_OUTCOMES),
-                    {Number(RECENT_OUTCOMES)})},
+        // TRANSLATORS: %1$s is the share (90 %), %2$s the days (7).
+        {FACT_MASTERED, FormatText(TrN("Zuletzt gelöst, und nach der Vorhersage weiß das Kind die Aufgabe auch in "
+                                       "%2$s Tag noch mit mindestens %1$s Wahrscheinlichkeit.",
+                                       "Zuletzt gelöst, und nach der Vorhersage weiß das Kind die Aufgabe auch in "
+                                       "%2$s Tagen noch mit mindestens %1$s Wahrscheinlichkeit.",
+                                       SURE_DAYS),
+                                   {target, Number(SURE_DAYS)})},
+        // TRANSLATORS: %s is the share (90 %).
+        {FACT_DUE, FormatText(Tr("Schon einmal gelöst, aber die Wahrscheinlichkeit, dass das Kind sie heute noch "
+                                 "weiß, ist unter %s gefallen: Jetzt ist eine Wiederholung am wirksamsten."),
+                              {target})},
+        {FACT_LEARNING, Tr("Zuletzt gelöst, und das Kind weiß sie jetzt noch, aber nach der Vorhersage noch nicht "
+                           "eine Woche lang sicher.")},
+        // TRANSLATORS: %s is the share (50 %).
+        {FACT_PRACTICE, FormatText(Tr("Beim letzten Mal verpasst, oder nach der Vorhersage wahrscheinlich "
+                                      "vergessen (unter %s)."),
+                                   {forgotten})},
         {FACT_UNSEEN, Tr("Kam noch auf keinem Apfel.")},
     };
     for (const auto& rule : rules)

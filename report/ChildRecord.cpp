@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "learning/CalendarDay.h"
-#include "learning/FactTrace.h"
+#include "learning/FactMemory.h"
 
 bool FactRecord::InTables() const
 {
@@ -83,10 +83,11 @@ static void Finish(ChildRecord& child, long long now)
     for (auto& entry : child.facts)
     {
         FactRecord& fact = entry.second;
-        // ComputeFactState's rules, with the trace kept for the days past due.
-        const FactTrace trace = FactTraceOf(fact.history, fact.started);
-        fact.state = trace.State(today);
-        fact.daysPastDue = fact.state == FACT_DUE ? trace.DaysPastDue(today) : 0;
+        // ComputeFactState's rules, with the memory kept for the days past due.
+        const FactMemory memory = FactMemoryOf(fact.history, fact.games, now);
+        fact.state = memory.State(today);
+        fact.recall = memory.Recall(today);
+        fact.daysPastDue = memory.DaysPastDue(today);
         const std::size_t recent = std::min<std::size_t>(fact.history.size(), RECENT_OUTCOMES);
         for (std::size_t i = 0; i < fact.history.size(); ++i)
         {
@@ -161,7 +162,7 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, 
             fact.result = row.task.result;
         }
         fact.history.push_back(row.task);
-        fact.started.push_back(row.gameStarted);
+        fact.games.Add(row.gameStarted, row.game, row.practice);
     }
     if (!children.empty())
         Finish(children.back(), now);

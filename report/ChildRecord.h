@@ -6,13 +6,14 @@
 #include <tuple>
 #include <vector>
 
+#include "learning/FactMemory.h"
 #include "learning/FactState.h"
 #include "scores/RecordedOutcome.h"
 
 // One fact as a child met it: the task as shown on the apples (7 x 8 is op
 // 'x', lhs 7, rhs 8; 56 : 7 is op ':', lhs 56, rhs 7), every apple that
-// carried it, oldest first, with the start of its game, and what the report
-// makes of them on the day it is made.
+// carried it, oldest first, with its game, and what the report makes of
+// them on the day it is made.
 struct FactRecord
 {
     char op = 'x';
@@ -20,10 +21,13 @@ struct FactRecord
     int rhs = 0;
     int result = 0;
     std::vector<TaskOutcome> history;
-    // When the game of each apple of history started (Unix seconds): the
-    // same order, so the history up to a moment is a prefix of it.
-    std::vector<long long> started;
+    // The game of each apple of history: when it started (Unix seconds),
+    // its key and whether it was played in practice mode; the same order,
+    // so the history up to a moment is a prefix of it.
+    FactGames games;
     FactState state = FACT_UNSEEN;
+    // The model's predicted chance of recall on the day the report is made.
+    double recall = 0.0;
     // For a due fact, the calendar days since it became due (0 on the day).
     int daysPastDue = 0;
     int answered = 0;

@@ -36,6 +36,9 @@ struct TaskOutcome
     // The answer struck apples of two or more different facts at once: it
     // tells nothing about any one of them.
     bool sharedAnswer = false;
+    // The child had sent one or more answers that struck nothing while this
+    // apple's task could be read: a hit among guesses is never quick.
+    bool afterWrongAnswer = false;
 };
 
 // How the learning record's outcomes table spells a kind, and back (-1 for

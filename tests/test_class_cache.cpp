@@ -21,6 +21,7 @@
 #include "classroom/CClassRecord.h"
 #include "classroom/GameKey.h"
 #include "classroom/Sha256.h"
+#include "game/CPracticeMode.h"
 #include "learning/CFactBook.h"
 #include "scores/CClassCache.h"
 #include "scores/CDBConnection.h"
@@ -378,7 +379,7 @@ TEST_F(ClassPracticeGame, TheServicesAnswerDecidesTheTasks)
     PushText("Jonas");
     Frame();
     StartGame();
-    ASSERT_TRUE(game->classHistoryPending);
+    ASSERT_TRUE(game->practice->classHistoryPending);
 
     // The service's part: the request is in the file, the answer goes back
     // (12 x 3 answered quickly on two days six weeks ago, so due today;
@@ -418,13 +419,13 @@ TEST_F(ClassPracticeGame, TheServicesAnswerDecidesTheTasks)
     rows.push_back(row);
     ASSERT_TRUE(service.WriteHistory(requests[0], true, rows, Now()));
 
-    while (game->classHistoryPending && std::chrono::steady_clock::now() < end)
+    while (game->practice->classHistoryPending && std::chrono::steady_clock::now() < end)
     {
         Frame(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(game->classHistoryPending) << "the service's answer never came";
-    ASSERT_NE(nullptr, game->practiceBook);
+    ASSERT_FALSE(game->practice->classHistoryPending) << "the service's answer never came";
+    ASSERT_NE(nullptr, game->practice->book);
     const struct
     {
         int a;
@@ -434,17 +435,18 @@ TEST_F(ClassPracticeGame, TheServicesAnswerDecidesTheTasks)
                   // judged on the game's day, not on the day the book was built
                   {12, 3, FACT_DUE}};
     for (const auto& fact : facts)
-        EXPECT_EQ(fact.expected, game->practiceBook->State(false, fact.a, fact.b))
+        EXPECT_EQ(fact.expected, game->practice->book->State(false, fact.a, fact.b))
             << fact.a << " x " << fact.b << ": expected state " << fact.expected << ", got "
-            << game->practiceBook->State(false, fact.a, fact.b);
-    // The rest of the tables answered quickly: known, though not yet sure
-    // (all on one day).
-    EXPECT_TRUE(game->practiceBook->Trace(false, 8, 7).Fluent()) << "8 x 7 is known";
+            << game->practice->book->State(false, fact.a, fact.b);
+    // The rest of the tables answered quickly: known until tomorrow, though
+    // not yet sure (all on one day).
+    const CFactBook& book = *game->practice->book;
+    EXPECT_TRUE(book.Memory(false, 8, 7).LastsUntilTomorrow(book.Today())) << "8 x 7 is known";
     // So the next apple brings 7 x 8 or a review, never a new fact.
     game->spawnTimer = game->spawnInterval;
     Frame(0);
     const CApple& apple = game->apples.back();
-    EXPECT_NE(FACT_UNSEEN, game->practiceBook->State(false, apple.lhs, apple.rhs)) << apple.task;
+    EXPECT_NE(FACT_UNSEEN, game->practice->book->State(false, apple.lhs, apple.rhs)) << apple.task;
 }
 
 TEST_F(ClassPracticeGame, NoAnswerLeavesThisMachinesHistory)
@@ -459,9 +461,9 @@ TEST_F(ClassPracticeGame, NoAnswerLeavesThisMachinesHistory)
     PushText("Flut");
     Frame();
     StartGame();
-    ASSERT_TRUE(game->classHistoryPending);
+    ASSERT_TRUE(game->practice->classHistoryPending);
     PushDigits("5");
     Frames(200, 16);
     EXPECT_EQ("5", game->answer);
-    EXPECT_EQ(FACT_UNSEEN, game->practiceBook->State(false, 7, 8)) << "no answer, no rows of the flood";
+    EXPECT_EQ(FACT_UNSEEN, game->practice->book->State(false, 7, 8)) << "no answer, no rows of the flood";
 }

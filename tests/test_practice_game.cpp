@@ -16,6 +16,7 @@
 #include "RecordFixture.h"
 #include "TestSupport.h"
 #include "game/CGame.h"
+#include "game/CPracticeMode.h"
 #include "learning/CFactBook.h"
 #include "learning/ChoosePracticeTask.h"
 #include "scores/CDBConnection.h"
@@ -69,7 +70,7 @@ public:
             Frame(0);
             tasks.push_back(game->apples.back().task);
         }
-        markShown = game->practiceMark != nullptr;
+        markShown = game->practice != nullptr && game->practice->mark != nullptr;
         TearDown();
         return tasks;
     }
@@ -193,8 +194,8 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
     lost.alive = false;
     Frame(0);
     ASSERT_TRUE(game->apples.empty());
-    ASSERT_EQ(1, game->solvedTasks.Count());
-    const CSolvedTasks::Shown& shown = game->solvedTasks.At(0);
+    ASSERT_EQ(1, game->practice->solvedTasks.Count());
+    const CSolvedTasks::Shown& shown = game->practice->solvedTasks.At(0);
     EXPECT_EQ(result, shown.result);
     EXPECT_EQ(missed, std::to_string(shown.lhs) + " " + shown.op + " " + std::to_string(shown.rhs));
     // Centred over the lost apple, just above the horses, on its plate.
@@ -218,10 +219,10 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
     Frames(20, 250);
     PushKey(SDL_SCANCODE_F1);
     Frame(0);
-    EXPECT_EQ(1, game->solvedTasks.Count()) << "under the help overlay the solved task stays";
+    EXPECT_EQ(1, game->practice->solvedTasks.Count()) << "under the help overlay the solved task stays";
     game->spawnTimer = -1000.0f;
     Frames(8, 250);
-    EXPECT_EQ(0, game->solvedTasks.Count()) << "gone after two seconds of play";
+    EXPECT_EQ(0, game->practice->solvedTasks.Count()) << "gone after two seconds of play";
     EXPECT_NE(PLATE, ScreenRgb(shown.at.x + 2, shown.at.y + 2));
 
     PushKey(SDL_SCANCODE_F2);
@@ -240,9 +241,9 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
 // during play, and under the help overlay it is covered like everything.
 TEST_F(PracticeGame, TheMarkShowsOnTheStartPageAndDuringPlay)
 {
-    ASSERT_NE(nullptr, game->practiceMark);
-    const int x = CGame::PRACTICE_MARK_X + 2;
-    const int y = CGame::PRACTICE_MARK_Y + 2;
+    ASSERT_NE(nullptr, game->practice->mark);
+    const int x = CPracticeMode::MARK_X + 2;
+    const int y = CPracticeMode::MARK_Y + 2;
     Frame(0);
     EXPECT_EQ(PLATE, ScreenRgb(x, y)) << "start page";
     StartGame();
@@ -267,7 +268,7 @@ TEST_F(PlayFixture, TheNormalGameShowsNoSolvedTask)
         game->spawnTimer = -1000.0f;
         Frame(16);
         EXPECT_TRUE(game->apples.empty()) << c.what;
-        EXPECT_EQ(0, game->solvedTasks.Count()) << c.what;
+        EXPECT_EQ(nullptr, game->practice) << c.what << ": the normal game has no practice mode, no plates";
     }
 }
 

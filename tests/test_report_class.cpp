@@ -223,22 +223,22 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         outcome.kind = kind;
         outcome.seconds = seconds;
         fact.history.push_back(outcome);
-        fact.started.push_back(started);
+        fact.games.Add(started, static_cast<long long>(fact.history.size()), false);
     };
     add(DAY0, OUTCOME_ANSWERED, 3.0f);
     add(DAY0 + DAY, OUTCOME_ANSWERED, 4.0f);
-    add(sundayLate, OUTCOME_ANSWERED, 2.0f);      // sure by the end of week 1, due only on Monday
-    add(mondayEarly, OUTCOME_HORSE, -1.0f);       // one miss in week 2: due to be checked
-    add(week1End + 8 * DAY, OUTCOME_FELL, -1.0f); // missed again in week 3: to practise
+    add(sundayLate, OUTCOME_ANSWERED, 2.0f);      // kept on Sunday: sure by the end of week 1
+    add(mondayEarly, OUTCOME_HORSE, -1.0f);       // missed in week 2, just after it: to practise
+    add(week1End + 8 * DAY, OUTCOME_FELL, -1.0f); // missed again in week 3
     add(DAY0 + 21 * DAY, OUTCOME_ANSWERED, 3.0f);
     add(DAY0 + 21 * DAY, OUTCOME_ANSWERED, 3.0f);
-    add(week1End + 21 * DAY - 1800, OUTCOME_ANSWERED, 3.0f); // sure again on the Sunday of week 4
-    // Week 5 without play: its review has come.
+    add(week1End + 21 * DAY - 1800, OUTCOME_ANSWERED, 3.0f); // remembered again, not yet for a week
+    // Week 5 without play: it has faded below 90 %, due.
 
     const std::vector<long long> ends = {DAY0 - DAY,          week1End,           week1End + 7 * DAY,
                                          week1End + 14 * DAY, week1End + 21 * DAY, week1End + 28 * DAY};
-    const FactState expected[] = {FACT_UNSEEN,   FACT_MASTERED, FACT_DUE,
-                                  FACT_PRACTICE, FACT_MASTERED, FACT_DUE};
+    const FactState expected[] = {FACT_UNSEEN,   FACT_MASTERED, FACT_PRACTICE,
+                                  FACT_PRACTICE, FACT_LEARNING, FACT_DUE};
     const long long later = week1End + 60 * DAY;
     const std::vector<FactState> states = CWeeklyProgress::StatesAtWeekEnds(fact, ends, later);
     ASSERT_EQ(ends.size(), states.size());
@@ -248,8 +248,8 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
 
     // The week still running is judged as it stands when the page is made,
     // as the grids are: a fact made sure on Monday and Tuesday of week 2 is
-    // sure on Tuesday evening; on the Sunday to come its first review will
-    // be due, but that Sunday has not come.
+    // sure on Tuesday evening; on the Sunday to come it will no longer be
+    // sure for a week, but that Sunday has not come.
     FactRecord fresh;
     for (long long started : {week1End + 9 * 3600, week1End + 10 * 3600, week1End + DAY + 9 * 3600})
     {
@@ -257,7 +257,7 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         outcome.kind = OUTCOME_ANSWERED;
         outcome.seconds = 3.0f;
         fresh.history.push_back(outcome);
-        fresh.started.push_back(started);
+        fresh.games.Add(started, static_cast<long long>(fresh.history.size()), false);
     }
     const long long tuesdayEvening = week1End + DAY + 19 * 3600;
     const struct
@@ -267,7 +267,7 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         FactState expected;
     } runningCases[] = {
         {"Tuesday evening, the week running", tuesdayEvening, FACT_MASTERED},
-        {"after the week's end", week1End + 8 * DAY, FACT_DUE},
+        {"after the week's end", week1End + 8 * DAY, FACT_LEARNING},
     };
     for (const auto& c : runningCases)
     {
@@ -277,7 +277,7 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         EXPECT_EQ(c.expected, running[0]) << c.when << ": expected " << FactStateKey(c.expected) << ", got "
                                           << FactStateKey(running[0]);
     }
-    EXPECT_EQ(FACT_MASTERED, ComputeFactState(fresh.history, fresh.started, tuesdayEvening)) << "the grids that evening";
+    EXPECT_EQ(FACT_MASTERED, ComputeFactState(fresh.history, fresh.games, tuesdayEvening)) << "the grids that evening";
 }
 
 TEST_F(ReportClass, WeekEndsInLocalTimeAcrossSummerTime)

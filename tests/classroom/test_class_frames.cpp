@@ -13,6 +13,7 @@
 #include "ClassroomSupport.h"
 #include "GameFixture.h"
 #include "classroom/CClassRecord.h"
+#include "game/CPracticeMode.h"
 #include "learning/CFactBook.h"
 #include "scores/CClassCache.h"
 #include "scores/LearningRecordSchema.h"
@@ -115,18 +116,18 @@ TEST_P(GameBesideItsService, CostsNoFrame)
     PushText(name.c_str());
     Frame();
     StartGame();
-    ASSERT_TRUE(game->classHistoryPending);
+    ASSERT_TRUE(game->practice->classHistoryPending);
     // Frames and typing go on while the service waits for the server.
     PushDigits("5");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int frames = 0;
-    while (game->classHistoryPending && std::chrono::steady_clock::now() < end)
+    while (game->practice->classHistoryPending && std::chrono::steady_clock::now() < end)
     {
         Frame(0);
         ++frames;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(game->classHistoryPending) << "the service never answered";
+    ASSERT_FALSE(game->practice->classHistoryPending) << "the service never answered";
     EXPECT_EQ("5", game->answer);
     EXPECT_GT(frames, 1);
     stop = true;
@@ -137,15 +138,15 @@ TEST_P(GameBesideItsService, CostsNoFrame)
     {
         EXPECT_EQ(CClassRecord::HISTORY_FAILED, game->classRecord->History());
         EXPECT_EQ(1u, CountLines(said, "Klassenserver nicht erreichbar")) << said;
-        EXPECT_EQ(FACT_UNSEEN, game->practiceBook->State(false, 7, 8));
+        EXPECT_EQ(FACT_UNSEEN, game->practice->book->State(false, 7, 8));
     }
     else
     {
         EXPECT_EQ(CClassRecord::HISTORY_READY, game->classRecord->History());
-        EXPECT_EQ(FACT_PRACTICE, game->practiceBook->State(false, 7, 8));
+        EXPECT_EQ(FACT_PRACTICE, game->practice->book->State(false, 7, 8));
         // The history's bound, not the million.
-        EXPECT_LE(game->practiceBook->Now(), 20000u + 100u);
-        EXPECT_GE(game->practiceBook->Now(), 20000u);
+        EXPECT_LE(game->practice->book->Now(), 20000u + 100u);
+        EXPECT_GE(game->practice->book->Now(), 20000u);
         AdminValue("delete from games where name = '" + name + "'");
     }
 }
