@@ -106,6 +106,15 @@ void CSimulatedChild::StartTyping(int number)
 
 void CSimulatedChild::Decide(double now)
 {
+    if (memory.Kind() == CLearnerModel::MODEL_GUESSER)
+    {
+        // Any number up to 100, typed straight away.
+        answer = ANSWER_GUESSED;
+        guess = 1 + static_cast<int>(memory.Uniform() * 100.0);
+        phase = PHASE_THINKING;
+        until = game.playTime + timing.retrieve;
+        return;
+    }
     const bool confuses = memory.Kind() == CLearnerModel::MODEL_CONFUSES;
     const double recall = memory.Recall(a, b, now, apples);
     phase = PHASE_THINKING;
@@ -166,7 +175,7 @@ void CSimulatedChild::Think(double now)
         if (!TargetPresent())
             phase = PHASE_IDLE;
         else if (t >= until)
-            StartTyping(answer == ANSWER_CONFUSED ? memory.Neighbour(a, b) : a * b);
+            StartTyping(answer == ANSWER_CONFUSED ? memory.Neighbour(a, b) : (answer == ANSWER_GUESSED ? guess : a * b));
         break;
     case PHASE_TYPING:
         // Begun is begun: the keys go in even when the apple has gone.
@@ -177,7 +186,9 @@ void CSimulatedChild::Think(double now)
         until = t + timing.key;
         if (nextKey == keys.size())
         {
-            attempted.push_back(targetSpawn);
+            // A guesser keeps guessing at the same apples.
+            if (answer != ANSWER_GUESSED)
+                attempted.push_back(targetSpawn);
             phase = PHASE_CHECKING;
         }
         break;
@@ -191,6 +202,9 @@ void CSimulatedChild::Think(double now)
             break;
         case ANSWER_WORKED_OUT:
             memory.Studied(a, b, now, apples);
+            phase = PHASE_IDLE;
+            break;
+        case ANSWER_GUESSED:
             phase = PHASE_IDLE;
             break;
         case ANSWER_CONFUSED:

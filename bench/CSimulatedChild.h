@@ -59,7 +59,8 @@ private:
     {
         ANSWER_RECALLED,
         ANSWER_WORKED_OUT,
-        ANSWER_CONFUSED
+        ANSWER_CONFUSED,
+        ANSWER_GUESSED
     };
 
     void NewGame();
@@ -82,6 +83,7 @@ private:
     int a = 0;
     int b = 0;
     Answer answer = ANSWER_RECALLED;
+    int guess = 0;
     std::string keys;
     std::size_t nextKey = 0;
     std::vector<double> attempted;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/CPracticeMode.h"
 
+#include <algorithm>
+
 #include "classroom/CClassRecord.h"
 #include "game/CApple.h"
 #include "game/TextPlate.h"
@@ -45,6 +47,22 @@ void CPracticeMode::Unload()
     }
 }
 
+// The median of the child's own answer times over its latest answers (0
+// when it has none): how long it takes for one answer.
+static double ChildSeconds(const std::vector<RecordedOutcome>& history)
+{
+    constexpr std::size_t LATEST = 20;
+    float times[LATEST];
+    std::size_t count = 0;
+    for (auto it = history.rbegin(); it != history.rend() && count < LATEST; ++it)
+        if (it->task.kind == OUTCOME_ANSWERED && it->task.ownSeconds >= 0.0f)
+            times[count++] = it->task.ownSeconds;
+    if (count == 0)
+        return 0.0;
+    std::sort(times, times + count);
+    return count % 2 == 1 ? times[count / 2] : 0.5 * (times[count / 2 - 1] + times[count / 2]);
+}
+
 void CPracticeMode::Begin(const std::string& name, long long started, double startInterval,
                           CClassRecord* classRecord)
 {
@@ -58,7 +76,7 @@ void CPracticeMode::Begin(const std::string& name, long long started, double sta
     book->SetToday(CalendarDay(started));
     book->AddHistory(history, started);
     round.Begin();
-    pace.Begin(startInterval);
+    pace.Begin(startInterval, ChildSeconds(history));
     solvedTasks.Clear();
     random.Seed(CalendarSeconds());
     // In a class, the child's whole record is on the server; the class

@@ -21,6 +21,7 @@ void CFactBook::Clear()
     for (std::uint32_t& seen : lastSeen)
         seen = 0;
     now = 0;
+    scale = 1.0;
 }
 
 void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history, long long until)
@@ -29,6 +30,7 @@ void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history, long lon
     long long lastStart = 0;
     int day = 0;
     bool known = false;
+    tests.clear();
     for (const RecordedOutcome& row : history)
     {
         if (row.gameStarted > until)
@@ -39,8 +41,9 @@ void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history, long lon
             day = CalendarDay(row.gameStarted);
             known = true;
         }
-        Add(row.task, day, row.game, row.practice);
+        AddOne(row.task, day, row.game, row.practice, &tests);
     }
+    scale = FitRecallScale(tests);
 }
 
 static bool InBook(int n)
@@ -50,6 +53,12 @@ static bool InBook(int n)
 
 bool CFactBook::Add(const TaskOutcome& outcome, int day, long long game, bool practice)
 {
+    return AddOne(outcome, day, game, practice, nullptr);
+}
+
+bool CFactBook::AddOne(const TaskOutcome& outcome, int day, long long game, bool practice,
+                       std::vector<RecallTest>* reviews)
+{
     int index = 0;
     if (outcome.op == 'x' && InBook(outcome.lhs) && InBook(outcome.rhs))
         index = Index(false, outcome.lhs, outcome.rhs);
@@ -58,7 +67,7 @@ bool CFactBook::Add(const TaskOutcome& outcome, int day, long long game, bool pr
         index = Index(true, outcome.rhs, outcome.result);
     else
         return false;
-    memories[index].Add(outcome, day, game, practice);
+    memories[index].Add(outcome, day, game, practice, reviews);
     lastSeen[index] = ++now;
     return true;
 }
@@ -70,7 +79,7 @@ const FactMemory& CFactBook::Memory(bool divide, int a, int b) const
 
 FactState CFactBook::State(bool divide, int a, int b) const
 {
-    return memories[Index(divide, a, b)].State(today);
+    return memories[Index(divide, a, b)].State(today, scale);
 }
 
 std::uint32_t CFactBook::LastSeen(bool divide, int a, int b) const

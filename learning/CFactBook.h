@@ -28,8 +28,12 @@ public:
     void SetToday(int day) { today = day; }
     int Today() const { return today; }
     // Adds a history, oldest first, each apple for the day its game started;
-    // games that started after until (Unix seconds) are left out.
+    // games that started after until (Unix seconds) are left out. The
+    // child's recall scale is fitted to it (see RecallScale).
     void AddHistory(const std::vector<RecordedOutcome>& history, long long until = LLONG_MAX);
+    // How long this child's memories last against the model's average.
+    double Scale() const { return scale; }
+    void SetScale(double value) { scale = value; }
     // Adds one apple's outcome from the game game (see FactMemory::Add) of
     // the calendar day day; false (and nothing changes) for a task the game
     // cannot show, such as 57 : 7 or 0 x 3.
@@ -38,6 +42,7 @@ public:
     // A multiplication a x b, or the division (a * b) : a when divide is set
     // (divisor a, result b); both numbers from 1 to MAX_NUMBER.
     const FactMemory& Memory(bool divide, int a, int b) const;
+    // The state on today, for this child's scale.
     FactState State(bool divide, int a, int b) const;
     // How many outcomes had been added when the fact was last met (0: never).
     std::uint32_t LastSeen(bool divide, int a, int b) const;
@@ -46,9 +51,14 @@ public:
 
 private:
     static int Index(bool divide, int a, int b);
+    bool AddOne(const TaskOutcome& outcome, int day, long long game, bool practice, std::vector<RecallTest>* reviews);
 
     std::vector<FactMemory> memories;
     std::vector<std::uint32_t> lastSeen;
+    // The reviews of the latest AddHistory, kept so that a new one needs no
+    // heap while it fits no more than the last.
+    std::vector<RecallTest> tests;
     std::uint32_t now = 0;
     int today = 0;
+    double scale = 1.0;
 };

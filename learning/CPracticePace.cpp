@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-void CPracticePace::Begin(double startInterval)
+void CPracticePace::Begin(double startInterval, double childSeconds)
 {
     start = startInterval;
-    interval = startInterval;
+    const double childPace = std::ceil(std::max(0.0, childSeconds) / STEP) * STEP;
+    interval = std::max(startInterval, std::min(SLOWEST, childPace));
     timer = 0.0;
     applesSinceChange = 0;
 }

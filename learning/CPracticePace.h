@@ -28,8 +28,11 @@ public:
     static constexpr double SLOWEST = 6.0;
     static constexpr int SLOW_EVERY = 5;
 
-    // A new game at the starting pace.
-    void Begin(double startInterval);
+    // A new game. It starts at the normal game's pace (startInterval), or,
+    // for a child whose answers take longer (childSeconds, the median of its
+    // own answer times lately; 0 when unknown), at that time rounded up to
+    // a STEP, down to SLOWEST: a slow child starts where it can keep up.
+    void Begin(double startInterval, double childSeconds = 0.0);
     // Seconds of play passed, playTime seconds of play into the game; round
     // tells how the child does.
     void Pass(double seconds, double playTime, const CPracticeRound& round);

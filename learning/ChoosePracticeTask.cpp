@@ -103,23 +103,27 @@ const RankPair* IntroductionOrder()
 }
 } // namespace
 
-PracticeRole PracticeRoleOf(const FactMemory& memory, int today)
+PracticeRole PracticeRoleOf(const FactMemory& memory, int today, double scale)
 {
     if (!memory.seen)
         return ROLE_NEW;
     if (memory.latestMissed)
         return ROLE_WORKING;
-    if (memory.answered && memory.Recall(today) < TARGET_RECALL)
+    if (memory.answered && memory.Recall(today, scale) < TARGET_RECALL)
         return ROLE_DUE;
-    return memory.LastsUntilTomorrow(today) ? ROLE_KNOWN : ROLE_WORKING;
+    // Met before today and answered since its latest miss: more practice
+    // today would add little, its review comes when it is due.
+    if (memory.firstDay < today && memory.answered)
+        return ROLE_KNOWN;
+    return memory.LastsUntilTomorrow(today, scale) ? ROLE_KNOWN : ROLE_WORKING;
 }
 
 // The weight of a fact of the working set (0: not in it).
-static int WorkingWeight(const FactMemory& memory, int today)
+static int WorkingWeight(const FactMemory& memory, int today, double scale)
 {
-    if (PracticeRoleOf(memory, today) != ROLE_WORKING)
+    if (PracticeRoleOf(memory, today, scale) != ROLE_WORKING)
         return 0;
-    return memory.State(today) == FACT_PRACTICE ? PRACTICE_WEIGHT : LEARNING_WEIGHT;
+    return memory.State(today, scale) == FACT_PRACTICE ? PRACTICE_WEIGHT : LEARNING_WEIGHT;
 }
 
 // Whether a fact may go on a new apple now: no falling apple has its result.
@@ -128,18 +132,19 @@ static bool Free(const CPracticeRound& round, bool divide, int a, int b)
     return !round.ResultFalling(ResultOf(divide, a, b));
 }
 
-// The fact review takes: the due fact with the lowest chance of recall now,
-// else (due false) the known fact met least recently; none (false) when
+// The fact review takes: the due fact with the lowest chance of recall now;
+// else (due false) among the known facts, for easy successes the one with
+// the highest chance, otherwise the one with the lowest; none (false) when
 // every such fact is blocked or met within the last REVIEW_GAP apples.
 // dueCount counts every due fact of the pool, blocked or not.
-static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int range, bool divide, int& bestA,
-                       int& bestB, bool& due, int& dueCount)
+static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int range, bool divide, bool easy,
+                       int& bestA, int& bestB, bool& due, int& dueCount)
 {
     const std::uint32_t now = book.Now();
     const int today = book.Today();
     bool found = false;
     bool bestDue = false;
-    double bestRecall = 2.0;
+    double bestRecall = 0.0;
     std::uint32_t bestSeen = 0;
     dueCount = 0;
     for (int a = 1; a <= range; ++a)
@@ -147,7 +152,7 @@ static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int r
         for (int b = 1; b <= range; ++b)
         {
             const FactMemory& memory = book.Memory(divide, a, b);
-            const PracticeRole role = PracticeRoleOf(memory, today);
+            const PracticeRole role = PracticeRoleOf(memory, today, book.Scale());
             if (role != ROLE_DUE && role != ROLE_KNOWN)
                 continue;
             const bool isDue = role == ROLE_DUE;
@@ -157,12 +162,14 @@ static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int r
             const std::uint32_t seen = book.LastSeen(divide, a, b);
             if (now - seen < static_cast<std::uint32_t>(REVIEW_GAP))
                 continue;
-            const double recall = isDue ? memory.Recall(today) : 2.0;
+            const double recall = memory.Recall(today, book.Scale());
+            // Lower first, but the highest for easy successes among the known.
+            const bool lowFirst = isDue || !easy;
             bool better = !found;
             if (!better && isDue != bestDue)
                 better = isDue;
-            else if (!better && isDue && recall != bestRecall)
-                better = recall < bestRecall;
+            else if (!better && recall != bestRecall)
+                better = lowFirst ? recall < bestRecall : recall > bestRecall;
             else if (!better)
                 better = seen < bestSeen;
             if (better)
@@ -221,7 +228,8 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
     int reviewB = 0;
     bool reviewDue = false;
     int dueCount = 0;
-    bool canReview = ReviewFact(book, round, range, divide, reviewA, reviewB, reviewDue, dueCount);
+    bool canReview = ReviewFact(book, round, range, divide, success == CPracticeRound::SUCCESS_BELOW, reviewA, reviewB,
+                                reviewDue, dueCount);
     // New facts come only while the review leaves room: a child back after
     // a week reviews what faded before it meets anything new.
     const int setSize = dueCount < REVIEW_ROOM ? WorkingSetSize(success) : 0;
@@ -231,7 +239,7 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
     {
         for (int b = 1; b <= range; ++b)
         {
-            const int weight = WorkingWeight(book.Memory(divide, a, b), today);
+            const int weight = WorkingWeight(book.Memory(divide, a, b), today, book.Scale());
             if (weight == 0)
                 continue;
             ++learning;
@@ -296,7 +304,7 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
         for (int b = 1; b <= range; ++b)
         {
             const std::uint64_t weight =
-                Free(round, divide, a, b) ? static_cast<std::uint64_t>(WorkingWeight(book.Memory(divide, a, b), today))
+                Free(round, divide, a, b) ? static_cast<std::uint64_t>(WorkingWeight(book.Memory(divide, a, b), today, book.Scale()))
                                           : 0;
             if (pick < weight)
             {

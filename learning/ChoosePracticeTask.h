@@ -52,7 +52,7 @@ enum PracticeRole
     ROLE_DUE,     // answered before, its chance of recall now below TARGET_RECALL
     ROLE_KNOWN    // lasts until tomorrow: no apple needed today
 };
-PracticeRole PracticeRoleOf(const FactMemory& memory, int today);
+PracticeRole PracticeRoleOf(const FactMemory& memory, int today, double scale = 1.0);
 
 // The place of a number in the order of difficulty: 1, 2, 5, 10, then 3, 9,
 // 4, then 6, 7, 8, then 11, 12, ... up to 99.

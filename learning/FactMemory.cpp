@@ -18,8 +18,12 @@ bool GradeApple(const TaskOutcome& outcome, bool copiedFromScreen, FactGrade& gr
     return true;
 }
 
-void FactMemory::Add(const TaskOutcome& outcome, int day, long long game, bool practice)
+void FactMemory::Add(const TaskOutcome& outcome, int day, long long game, bool practice,
+                     std::vector<RecallTest>* tests)
 {
+    const bool first = !seen;
+    if (first)
+        firstDay = day;
     seen = true;
     const bool missed = outcome.kind != OUTCOME_ANSWERED;
     latestMissed = missed;
@@ -35,6 +39,7 @@ void FactMemory::Add(const TaskOutcome& outcome, int day, long long game, bool p
     {
         stability = static_cast<float>(InitialStability(grade));
         difficulty = static_cast<float>(InitialDifficulty(grade));
+        knownAtFirst = first && grade == GRADE_GOOD;
     }
     else if (day <= lastDay)
     {
@@ -43,6 +48,8 @@ void FactMemory::Add(const TaskOutcome& outcome, int day, long long game, bool p
     }
     else
     {
+        if (tests != nullptr && quick && !missed && !knownAtFirst)
+            tests->push_back(RecallTest{static_cast<float>(day - lastDay), stability, grade == GRADE_GOOD});
         const double recall = RecallAfter(day - lastDay, stability);
         stability = static_cast<float>(NextStability(difficulty, stability, recall, grade));
         difficulty = static_cast<float>(NextDifficulty(difficulty, grade));
@@ -53,22 +60,24 @@ void FactMemory::Add(const TaskOutcome& outcome, int day, long long game, bool p
         ++evidence;
     if (!missed)
         answered = true;
+    if (grade == GRADE_GOOD)
+        quick = true;
 }
 
-double FactMemory::Recall(int day) const
+double FactMemory::Recall(int day, double scale) const
 {
-    return RecallLater(day, 0);
+    return RecallLater(day, 0, scale);
 }
 
-double FactMemory::RecallLater(int day, int days) const
+double FactMemory::RecallLater(int day, int days, double scale) const
 {
     if (evidence == 0)
         return 0.0;
     const long long elapsed = static_cast<long long>(day) - lastDay;
-    return RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + days), stability);
+    return RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + days), ScaleFor(scale) * stability);
 }
 
-FactState FactMemory::State(int today) const
+FactState FactMemory::State(int today, double scale) const
 {
     if (!seen)
         return FACT_UNSEEN;
@@ -76,30 +85,31 @@ FactState FactMemory::State(int today) const
         return FACT_PRACTICE;
     if (evidence == 0)
         return FACT_LEARNING;
-    const double recall = Recall(today);
+    const double recall = Recall(today, scale);
     if (recall < FORGOTTEN_RECALL)
         return FACT_PRACTICE;
     if (answered && recall < TARGET_RECALL)
         return FACT_DUE;
-    if (RecallLater(today, SURE_DAYS) >= TARGET_RECALL)
+    if (RecallLater(today, SURE_DAYS, scale) >= TARGET_RECALL)
         return FACT_MASTERED;
     return FACT_LEARNING;
 }
 
-int FactMemory::DaysPastDue(int today) const
+int FactMemory::DaysPastDue(int today, double scale) const
 {
-    if (State(today) != FACT_DUE)
+    if (State(today, scale) != FACT_DUE)
         return 0;
     // The chance of recall is TARGET_RECALL after exactly stability days:
     // due from the first whole day beyond it.
-    const long long firstDue = static_cast<long long>(lastDay) + static_cast<long long>(std::floor(stability)) + 1;
+    const long long firstDue =
+        static_cast<long long>(lastDay) + static_cast<long long>(std::floor(ScaleFor(scale) * stability)) + 1;
     const long long past = static_cast<long long>(today) - firstDue;
     return past > 0 ? static_cast<int>(past) : 0;
 }
 
-bool FactMemory::LastsUntilTomorrow(int today) const
+bool FactMemory::LastsUntilTomorrow(int today, double scale) const
 {
-    return evidence > 0 && !latestMissed && RecallLater(today, 1) >= TARGET_RECALL;
+    return evidence > 0 && !latestMissed && RecallLater(today, 1, scale) >= TARGET_RECALL;
 }
 
 void FactGames::Add(long long start, long long game, bool practiceGame)
@@ -116,7 +126,8 @@ void FactGames::Clear()
     practice.clear();
 }
 
-FactMemory FactMemoryOf(const std::vector<TaskOutcome>& history, const FactGames& games, long long now)
+FactMemory FactMemoryOf(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
+                        std::vector<RecallTest>* tests)
 {
     FactMemory memory;
     // The apples of one game share its start: one conversion per game.
@@ -136,7 +147,7 @@ FactMemory FactMemoryOf(const std::vector<TaskOutcome>& history, const FactGames
         }
         const long long game = i < games.games.size() ? games.games[i] : FactMemory::NO_GAME;
         const bool practice = i < games.practice.size() && games.practice[i];
-        memory.Add(history[i], day, game, practice);
+        memory.Add(history[i], day, game, practice, tests);
     }
     return memory;
 }

@@ -6,6 +6,7 @@
 
 #include "learning/FactState.h"
 #include "learning/MemoryModel.h"
+#include "learning/RecallScale.h"
 #include "scores/TaskOutcome.h"
 
 // What the memory model knows of one fact for one child: its stability and
@@ -23,14 +24,20 @@ struct FactMemory
 
     float stability = 0.0f;
     float difficulty = 0.0f;
-    // The calendar day (see CalendarDay) of the latest evidence.
+    // The calendar days (see CalendarDay) of the first apple that carried
+    // it and of the latest evidence.
+    std::int32_t firstDay = 0;
     std::int32_t lastDay = 0;
     // Apples that were evidence (at most 65535 counted).
     std::uint16_t evidence = 0;
     // Some apple carried the fact, evidence or not.
     bool seen = false;
-    // Some answer to it was evidence.
+    // Some answer to it was evidence; some was quick; the first apple that
+    // carried it was answered quickly (the child knew it before it met it
+    // here).
     bool answered = false;
+    bool quick = false;
+    bool knownAtFirst = false;
     // The latest apple that carried it reached a horse or fell out.
     bool latestMissed = false;
     // The practice game in which its solved task was last shown after a
@@ -41,22 +48,28 @@ struct FactMemory
     // practice is set) that started on the calendar day day. An answer
     // that is no evidence (shared with another fact, or given after the
     // child saw the solved task in the same game) only marks the fact seen
-    // and answered last.
-    void Add(const TaskOutcome& outcome, int day, long long game, bool practice);
+    // and answered last. A review of a fact once answered quickly, on a
+    // later day, goes into tests when given (see RecallScale).
+    void Add(const TaskOutcome& outcome, int day, long long game, bool practice,
+             std::vector<RecallTest>* tests = nullptr);
     // The predicted chance that the child recalls the fact on the calendar
-    // day day (0 without evidence).
-    double Recall(int day) const;
+    // day day (0 without evidence), for a child whose memories last scale
+    // times the model's average (see RecallScale).
+    double Recall(int day, double scale = 1.0) const;
     // The same, days after day.
-    double RecallLater(int day, int days) const;
+    double RecallLater(int day, int days, double scale = 1.0) const;
     // The state by the rules of ComputeFactState on the calendar day today.
-    FactState State(int today) const;
+    FactState State(int today, double scale = 1.0) const;
     // For a due fact, the calendar days since it became due (0 on the first
     // day its predicted recall was below TARGET_RECALL).
-    int DaysPastDue(int today) const;
+    int DaysPastDue(int today, double scale = 1.0) const;
     // The model expects the child to recall it tomorrow without more
     // practice today: its latest apple was answered, and the predicted
     // recall a day after today is at least TARGET_RECALL.
-    bool LastsUntilTomorrow(int today) const;
+    bool LastsUntilTomorrow(int today, double scale = 1.0) const;
+    // The child's scale applies to what it learns here; a fact it knew
+    // before keeps the model's average.
+    double ScaleFor(double childScale) const { return knownAtFirst ? 1.0 : childScale; }
 };
 
 // How an apple counts for its fact: the grade it gives, or false for no
@@ -78,5 +91,8 @@ struct FactGames
 };
 
 // A whole history, oldest first, folded into one memory; apples of games
-// that started after now (a wrong clock, a copied file) are left out.
-FactMemory FactMemoryOf(const std::vector<TaskOutcome>& history, const FactGames& games, long long now);
+// that started after now (a wrong clock, a copied file) are left out. The
+// reviews that tell how long the child's memories last go into tests when
+// given.
+FactMemory FactMemoryOf(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
+                        std::vector<RecallTest>* tests = nullptr);

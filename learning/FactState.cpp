@@ -14,9 +14,10 @@ bool IsQuickAnswer(const TaskOutcome& outcome)
     return outcome.seconds >= 0.0f && outcome.seconds <= QUICK_SECONDS;
 }
 
-FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now)
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
+                           double scale)
 {
-    return FactMemoryOf(history, games, now).State(CalendarDay(now));
+    return FactMemoryOf(history, games, now).State(CalendarDay(now), scale);
 }
 
 // The words are marked for the report's catalogues, which translate them.

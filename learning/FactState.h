@@ -75,7 +75,10 @@ bool IsQuickAnswer(const TaskOutcome& outcome);
 // when and in which game each apple came. now is the calendar time judged
 // at: the report's time, or the end of a past week to see the states as
 // they stood then; apples of games that started after it are left out.
-FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now);
+// scale is the child's recall scale (learning/RecallScale.h), fitted to all
+// of its facts.
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
+                           double scale = 1.0);
 
 // The German word for a state as the page shows it, and the attribute value
 // ("unseen", "practice", "learning", "mastered", "due").

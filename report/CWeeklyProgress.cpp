@@ -41,7 +41,8 @@ void CWeeklyProgress::WeekStart(long long weekEnd, int& year, int& month, int& d
 }
 
 std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
-                                                         const std::vector<long long>& weekEnds, long long now)
+                                                         const std::vector<long long>& weekEnds, long long now,
+                                                         double scale)
 {
     std::vector<FactState> states;
     states.reserve(weekEnds.size());
@@ -71,7 +72,7 @@ std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
             memory.Add(fact.history[next], day, fact.games.games[next], fact.games.practice[next]);
             ++next;
         }
-        states.push_back(memory.State(CalendarDay(at)));
+        states.push_back(memory.State(CalendarDay(at), scale));
     }
     return states;
 }
@@ -122,7 +123,7 @@ CWeeklyProgress::CWeeklyProgress(const std::vector<ChildRecord>& children, long 
             const FactRecord& fact = entry.second;
             if (!fact.InTables())
                 continue;
-            const std::vector<FactState> states = StatesAtWeekEnds(fact, ends, now);
+            const std::vector<FactState> states = StatesAtWeekEnds(fact, ends, now, children[c].recallScale);
             const int operation = fact.op == ':' ? DIVIDE : MULTIPLY;
             for (std::size_t w = 0; w < states.size(); ++w)
                 if (states[w] == FACT_MASTERED)

@@ -80,14 +80,22 @@ std::vector<const FactRecord*> ChildRecord::Weakest(bool inTables, std::size_t c
 static void Finish(ChildRecord& child, long long now)
 {
     const int today = CalendarDay(now);
+    // ComputeFactState's rules, with each memory kept for the days past due;
+    // first every fact's reviews, to fit how long this child's memories last.
+    std::vector<RecallTest> tests;
+    std::vector<FactMemory> memories;
+    memories.reserve(child.facts.size());
+    for (const auto& entry : child.facts)
+        memories.push_back(FactMemoryOf(entry.second.history, entry.second.games, now, &tests));
+    child.recallScale = FitRecallScale(tests);
+    std::size_t next = 0;
     for (auto& entry : child.facts)
     {
         FactRecord& fact = entry.second;
-        // ComputeFactState's rules, with the memory kept for the days past due.
-        const FactMemory memory = FactMemoryOf(fact.history, fact.games, now);
-        fact.state = memory.State(today);
-        fact.recall = memory.Recall(today);
-        fact.daysPastDue = memory.DaysPastDue(today);
+        const FactMemory& memory = memories[next++];
+        fact.state = memory.State(today, child.recallScale);
+        fact.recall = memory.Recall(today, child.recallScale);
+        fact.daysPastDue = memory.DaysPastDue(today, child.recallScale);
         const std::size_t recent = std::min<std::size_t>(fact.history.size(), RECENT_OUTCOMES);
         for (std::size_t i = 0; i < fact.history.size(); ++i)
         {

@@ -70,6 +70,9 @@ struct ChildRecord
     std::vector<DayRecord> days; // oldest first, only days with play
     int games = 0;
     int practiceGames = 0; // of games, those played in practice mode
+    // How long this child's memories last against the model's average (see
+    // learning/RecallScale.h), fitted to every fact of its record.
+    double recallScale = 1.0;
     int tasks = 0;
     int answered = 0;
     std::vector<int> bestScores;

@@ -237,6 +237,57 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
     EXPECT_TRUE(rows.front().practice);
 }
 
+// Misses at once stack upwards, away from the horses: a plate that would
+// cover one still showing goes above it, never below it onto the horses;
+// plates apart from each other both stand on the lowest line.
+TEST_F(PracticeGame, PlatesOfMissesAtOnceStackUpwards)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> xs; // where the apples were lost, in this order
+        std::vector<int> levels; // each plate's place: 0 on the lowest line, 1 above one, ...
+    };
+    const Case cases[] = {
+        {"two at one place", {300.0f, 300.0f}, {0, 1}},
+        {"three at one place", {300.0f, 310.0f, 290.0f}, {0, 1, 2}},
+        {"two far apart", {40.0f, 600.0f}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        PushText("Lina");
+        Frame(0);
+        StartGame();
+        game->practice->solvedTasks.Clear();
+        game->spawnTimer = -1000.0f;
+        for (float x : c.xs)
+        {
+            CApple& lost = AddApple(12, x, CApple::BOTTOM + 1.0f);
+            lost.alive = false;
+        }
+        Frame(0);
+        ASSERT_EQ(static_cast<int>(c.xs.size()), game->practice->solvedTasks.Count()) << c.what;
+        for (int i = 0; i < game->practice->solvedTasks.Count(); ++i)
+        {
+            const SDL_Rect& at = game->practice->solvedTasks.At(i).at;
+            EXPECT_LE(at.y + at.h, CSolvedTasks::BOTTOM) << c.what << ", plate " << i << ": over the horses";
+            const int level = (CSolvedTasks::BOTTOM - (at.y + at.h)) / (at.h + CSolvedTasks::GAP);
+            EXPECT_EQ(c.levels[static_cast<std::size_t>(i)], level)
+                << c.what << ", plate " << i << ": expected level " << c.levels[static_cast<std::size_t>(i)]
+                << ", got " << level << " (bottom at " << at.y + at.h << ")";
+            for (int j = 0; j < i; ++j)
+            {
+                const SDL_Rect& other = game->practice->solvedTasks.At(j).at;
+                const bool overlap = at.x < other.x + other.w && other.x < at.x + at.w && at.y < other.y + other.h &&
+                                     other.y < at.y + at.h;
+                EXPECT_FALSE(overlap) << c.what << ": plates " << j << " and " << i << " overlap";
+            }
+        }
+        PushKey(SDL_SCANCODE_F2);
+        Frame(0);
+    }
+}
+
 // The mark stands in the sky below the score frame on the start page and
 // during play, and under the help overlay it is covered like everything.
 TEST_F(PracticeGame, TheMarkShowsOnTheStartPageAndDuringPlay)
