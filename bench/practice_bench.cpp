@@ -147,15 +147,6 @@ void Key(SDL_Scancode key)
     scenes::PushKey(key);
 }
 
-// One frame of the game's rules, with the child's thoughts before it.
-void Step(CGame& game, CSimulatedChild& child)
-{
-    child.Think(calendarNow);
-    ticks += FRAME_MS;
-    calendarNow += static_cast<double>(FRAME_MS) / 1000.0;
-    game.StepRules();
-}
-
 // What one child's run gives.
 struct Run
 {
@@ -176,6 +167,9 @@ struct Run
     int allMetAfter = -1;
     int mostSicher = 0;
     int sicherAtEnd = 0;
+    // Facts whose state from the file differs from the one folded game by
+    // game (a fault of the benchmark itself).
+    int mismatches = 0;
 };
 
 // The child's record as the report reads it.
@@ -188,56 +182,31 @@ void ReadRecord(const std::string& database, std::vector<RecordedOutcome>& rows)
         std::fprintf(stderr, "%s\n", reader.error.c_str());
 }
 
-// The states of the 100 facts by the record, as the report shows them now,
-// and how many of them ever came on an apple.
-void States(const std::string& database, std::vector<FactState>& states, double now, int& met)
+// What the report makes of the child's record, game by game as the game
+// stores them: every fact's memory by the model (folded as the report folds
+// it, one game after the other) and the reviews the child's recall scale is
+// fitted to.
+struct Judged
 {
-    std::vector<RecordedOutcome> rows;
-    ReadRecord(database, rows);
-    std::vector<std::vector<TaskOutcome>> facts(100);
-    std::vector<FactGames> games(100);
-    for (const RecordedOutcome& row : rows)
-    {
-        if (row.task.op != 'x' || row.task.lhs > 10 || row.task.rhs > 10)
-            continue;
-        const int i = (row.task.lhs - 1) * 10 + row.task.rhs - 1;
-        facts[i].push_back(row.task);
-        games[i].Add(row.gameStarted, row.game, row.practice);
-    }
-    states.assign(100, FACT_UNSEEN);
-    met = 0;
-    int counts[5] = {0, 0, 0, 0, 0};
-    // The child's recall scale, fitted as the report fits it.
+    std::vector<FactMemory> facts = std::vector<FactMemory>(100);
     std::vector<RecallTest> tests;
-    for (int i = 0; i < 100; ++i)
-        FactMemoryOf(facts[i], games[i], static_cast<long long>(now), &tests);
-    const double scale = FitRecallScale(tests);
-    if (std::getenv("BENCH_TRACE") != nullptr)
-        std::fprintf(stderr, "  scale %.3f from %zu tests\n", scale, tests.size());
-    for (int i = 0; i < 100; ++i)
+    long long games = 0;
+    int met = 0;
+
+    void TakeGame(const GameRecord& record)
     {
-        states[i] = ComputeFactState(facts[i], games[i], static_cast<long long>(now), scale);
-        met += facts[i].empty() ? 0 : 1;
-        counts[states[i]]++;
-        if (std::getenv("BENCH_TRACE2") != nullptr && !facts[i].empty() && states[i] == FACT_MASTERED)
+        ++games;
+        const int day = CalendarDay(record.started);
+        for (const TaskOutcome& outcome : record.outcomes)
         {
-            const FactMemory m = FactMemoryOf(facts[i], games[i], static_cast<long long>(now));
-            std::string grades;
-            for (std::size_t k = 0; k < facts[i].size(); ++k)
-            {
-                const TaskOutcome& o = facts[i][k];
-                grades += std::to_string(CalendarDay(games[i].started[k]) - CalendarDay(static_cast<long long>(now))) + ":";
-                grades += o.kind != OUTCOME_ANSWERED ? "m" : (IsQuickAnswer(o) ? "q" : "s");
-                grades += games[i].practice[k] ? "p " : " ";
-            }
-            std::fprintf(stderr, "    %s k%d %s\n", m.knownAtFirst ? "known" : "learnt", static_cast<int>(scale * 100), grades.c_str());
-            std::fprintf(stderr, "  %dx%d: n=%zu ev=%d S=%.2f D=%.2f last=%s %.1fs\n", i / 10 + 1, i % 10 + 1, facts[i].size(), m.evidence, m.stability, m.difficulty,
-                         facts[i].back().kind == OUTCOME_ANSWERED ? "ans" : "miss", facts[i].back().ownSeconds);
+            if (outcome.op != 'x' || outcome.lhs < 1 || outcome.lhs > 10 || outcome.rhs < 1 || outcome.rhs > 10)
+                continue;
+            FactMemory& fact = facts[(outcome.lhs - 1) * 10 + outcome.rhs - 1];
+            met += fact.seen ? 0 : 1;
+            fact.Add(outcome, day, games, record.practice, &tests);
         }
     }
-    if (std::getenv("BENCH_TRACE") != nullptr)
-        std::fprintf(stderr, "  states: unseen %d practice %d learning %d mastered %d due %d\n", counts[0], counts[1], counts[2], counts[3], counts[4]);
-}
+};
 
 // One look at the child at now: the facts shown "sicher", which of them the
 // child truly knows, and how many facts have come so far.
@@ -250,24 +219,39 @@ struct Look
     int met = 0;
 };
 
-Look LookAt(const std::string& database, const CLearnerModel& memory, const CSimulatedChild& child, double now)
+Look LookAt(const Judged& judged, const CLearnerModel& memory, const CSimulatedChild& child, double now)
 {
     Look look;
-    std::vector<FactState> states;
-    States(database, states, now, look.met);
+    look.met = judged.met;
     look.sicher.assign(100, false);
     look.known.assign(100, false);
+    const double scale = FitRecallScale(judged.tests);
+    const int today = CalendarDay(static_cast<long long>(now));
     for (int i = 0; i < 100; ++i)
     {
         look.known[i] = memory.Recall(i / 10 + 1, i % 10 + 1, now, child.Apples()) >= TRULY_KNOWN;
-        look.sicher[i] = states[i] == FACT_MASTERED;
+        look.sicher[i] = judged.facts[i].State(today, scale) == FACT_MASTERED;
         look.sicherCount += look.sicher[i] ? 1 : 0;
-        if (std::getenv("BENCH_TRACE3") != nullptr && look.sicher[i] && !look.known[i])
-            std::fprintf(stderr, "  sicher, not known: %dx%d recall %.3f\n", i / 10 + 1, i % 10 + 1,
-                         memory.Recall(i / 10 + 1, i % 10 + 1, now, child.Apples()));
         look.both += look.sicher[i] && look.known[i] ? 1 : 0;
     }
     return look;
+}
+
+// The child's record, game by game, for the looks.
+Judged* judged = nullptr;
+
+// One frame of the game's rules, with the child's thoughts before it; a
+// game the frame stored goes into the child's record.
+void Step(CGame& game, CSimulatedChild& child)
+{
+    child.Think(calendarNow);
+    ticks += FRAME_MS;
+    calendarNow += static_cast<double>(FRAME_MS) / 1000.0;
+    const bool recording = game.recording;
+    game.StepRules();
+    if (recording && !game.recording && judged != nullptr &&
+        !(game.record.outcomes.empty() && game.record.wrongAnswers == 0))
+        judged->TakeGame(game.record);
 }
 
 // A morning's or evening's look counts for the worst share once it has
@@ -349,17 +333,17 @@ Run RunChild(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool pr
 
     CLearnerModel memory(model, seed * 7919 + 17, start);
     CSimulatedChild child(game, memory, reader, TimingOf(model));
+    Judged record;
+    judged = &record;
     Run run;
     Look goal;
     int day = 0;
     for (; day <= maxDays; ++day)
     {
         // The morning look, before the day's session.
-        const Look morning = LookAt(database, memory, child, start + day * DAY - 8 * 3600.0);
+        const Look morning = LookAt(record, memory, child, start + day * DAY - 8 * 3600.0);
         Judge(run, morning);
         run.sicherAtEnd = morning.sicherCount;
-        if (std::getenv("BENCH_TRACE") != nullptr)
-            std::fprintf(stderr, "day %d: met %d sicher %d known&sicher %d\n", day, morning.met, morning.sicherCount, morning.both);
         if (run.allMetAfter < 0 && morning.met >= 100)
             run.allMetAfter = day;
         if (morning.both >= GOAL_FACTS && model != CLearnerModel::MODEL_GUESSER)
@@ -373,16 +357,40 @@ Run RunChild(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool pr
         calendarNow = start + day * DAY;
         run.minutes += Session(game, child);
         // The evening look, two hours after play.
-        Judge(run, LookAt(database, memory, child, start + day * DAY + 2 * 3600.0));
+        Judge(run, LookAt(record, memory, child, start + day * DAY + 2 * 3600.0));
     }
     std::vector<RecordedOutcome> rows;
     ReadRecord(database, rows);
     CountApples(rows, run.apples, run.struck);
+    // The record as the report reads it from the file gives the same states
+    // as the games folded here.
+    {
+        const long long now = static_cast<long long>(start + day * DAY - 8 * 3600.0);
+        std::vector<std::vector<TaskOutcome>> facts(100);
+        std::vector<FactGames> games(100);
+        for (const RecordedOutcome& row : rows)
+        {
+            if (row.task.op != 'x' || row.task.lhs > 10 || row.task.rhs > 10)
+                continue;
+            const int i = (row.task.lhs - 1) * 10 + row.task.rhs - 1;
+            facts[i].push_back(row.task);
+            games[i].Add(row.gameStarted, row.game, row.practice);
+        }
+        std::vector<RecallTest> tests;
+        for (int i = 0; i < 100; ++i)
+            FactMemoryOf(facts[i], games[i], now, &tests);
+        const double scale = FitRecallScale(tests);
+        const double folded = FitRecallScale(record.tests);
+        for (int i = 0; i < 100; ++i)
+            if (ComputeFactState(facts[i], games[i], now, scale) !=
+                record.facts[i].State(CalendarDay(now), folded))
+                run.mismatches++;
+    }
 
     // A week away: of the goal's facts, those still truly known.
     if (run.goalDay >= 0)
     {
-        const Look after = LookAt(database, memory, child, start + (day + WEEK_AWAY) * DAY - 8 * 3600.0);
+        const Look after = LookAt(record, memory, child, start + (day + WEEK_AWAY) * DAY - 8 * 3600.0);
         Judge(run, after);
         for (int i = 0; i < 100; ++i)
         {
@@ -390,11 +398,10 @@ Run RunChild(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool pr
                 continue;
             ++run.goalFacts;
             run.kept += after.known[i] ? 1 : 0;
-            if (std::getenv("BENCH_TRACE") != nullptr && !after.known[i])
-                std::fprintf(stderr, "  lost %dx%d: recall %.3f\n", i / 10 + 1, i % 10 + 1,
-                             memory.Recall(i / 10 + 1, i % 10 + 1, start + (day + WEEK_AWAY) * DAY - 8 * 3600.0, child.Apples()));
+
         }
     }
+    judged = nullptr;
     game.Unload();
     return run;
 }
@@ -498,6 +505,7 @@ struct Figures
     int slowestAllMet = -1; // the most sessions a child needed to meet every fact (-1: some never)
     int mostSicher = 0;
     int sicherAtEnd = 0; // the most of any child after its last session
+    int mismatches = 0;
 };
 
 Figures Summarise(const std::vector<Run>& runs, int maxDays)
@@ -528,6 +536,7 @@ Figures Summarise(const std::vector<Run>& runs, int maxDays)
             figures.slowestAllMet = std::max(figures.slowestAllMet, run.allMetAfter);
         figures.mostSicher = std::max(figures.mostSicher, run.mostSicher);
         figures.sicherAtEnd = std::max(figures.sicherAtEnd, run.sicherAtEnd);
+        figures.mismatches += run.mismatches;
     }
     if (!allMet)
         figures.slowestAllMet = -1;
@@ -761,6 +770,9 @@ int main(int argc, char* argv[])
                 }
                 if (practice && slow && (figures.slowestAllMet < 0 || figures.slowestAllMet > SLOW_SESSIONS))
                     fail(line + ": not every fact met within " + std::to_string(SLOW_SESSIONS) + " sessions");
+                if (figures.mismatches > 0)
+                    fail(line + ": the file's record gives other states than the games themselves (" +
+                         std::to_string(figures.mismatches) + " facts)");
                 if (guesser && figures.sicherAtEnd > 0)
                     fail(line + ": " + std::to_string(figures.sicherAtEnd) + " facts \"sicher\" after " +
                          std::to_string(days) + " sessions (goal: none)");

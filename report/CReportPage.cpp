@@ -589,7 +589,8 @@ void CReportPage::Legend(std::string& out) const
               "lernt: Es sagt voraus, wie wahrscheinlich das Kind die Aufgabe heute noch weiß und wie lange das "
               "hält. Ein verpasster Apfel zeigt, dass sie vergessen war; eine schnelle Antwort, dass das Kind sie "
               "weiß; eine langsame richtige Antwort, dass es sie mit Mühe noch weiß. Was nach einer Pause wieder "
-              "gewusst wird, hält danach länger.") +
+              "gewusst wird, hält danach länger. Wie lange das bei diesem Kind hält, misst Ombrelux an seinen eigenen "
+              "Antworten.") +
            "</p>\n<p class=\"quick\">" +
            // TRANSLATORS: what "schnell" (quick) means on the page; %1$s are
            // the seconds of the child's own time, %2$s those of older games.

@@ -180,6 +180,90 @@ TEST(MemoryModel, GradesMoveStabilityAndDifficultyAsTheModelSays)
     EXPECT_LT(SameDayStability(3.0, GRADE_AGAIN), 3.0);
 }
 
+// ---------------------------------------------------------------- the child's scale
+
+// Reviews drawn from a child whose memories last trueScale times the
+// model's: at each pause, the share recalled is what that child recalls.
+std::vector<RecallTest> ReviewsOfAChild(double trueScale, int perPause)
+{
+    std::vector<RecallTest> tests;
+    for (float stability : {1.3f, 2.3f, 7.0f})
+        for (float days : {1.0f, 2.0f, 4.0f, 8.0f})
+        {
+            const double recall = RecallAfter(days, trueScale * stability);
+            const int recalled = static_cast<int>(std::lround(recall * perPause));
+            for (int i = 0; i < perPause; ++i)
+                tests.push_back(RecallTest{days, stability, i < recalled});
+        }
+    return tests;
+}
+
+TEST(RecallScale, FitsHowLongTheChildsMemoriesLast)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<RecallTest> tests;
+        double low;
+        double high;
+    };
+    const Case cases[] = {
+        {"no reviews: the published average", {}, 1.0, 1.0},
+        {"a child like the average", ReviewsOfAChild(1.0, 50), 0.85, 1.15},
+        {"a child who forgets three times as fast", ReviewsOfAChild(1.0 / 3.0, 50), 0.28, 0.40},
+        {"a child who keeps twice as long", ReviewsOfAChild(2.0, 50), 1.6, 2.4},
+        // Two reviews alone move it little from the average.
+        {"two reviews, both forgotten", {RecallTest{1.0f, 2.3f, false}, RecallTest{2.0f, 2.3f, false}}, 0.2, 1.0},
+        {"every review forgotten: the least", std::vector<RecallTest>(400, RecallTest{1.0f, 2.3f, false}),
+         RECALL_SCALE_MIN, RECALL_SCALE_MIN * 1.1},
+    };
+    for (const Case& c : cases)
+    {
+        const double scale = FitRecallScale(c.tests);
+        EXPECT_GE(scale, c.low) << c.what;
+        EXPECT_LE(scale, c.high) << c.what;
+    }
+}
+
+// The scale is fitted to the facts a child learns in the game: reviews of
+// facts it answered quickly before, answered quickly again or slowly. A
+// fact it knew at its first apple keeps the model's average whatever the
+// scale; a child who is never quick gives no reviews.
+TEST(RecallScale, OnlyWhatTheChildLearntHereCountsAndIsScaled)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> steps;
+        std::size_t reviews;
+        bool knownAtFirst;
+    };
+    const Case cases[] = {
+        {"learnt: slow, then quick, then slow two days on", {"a6", "|", "a2", "+2", "a6"}, 1, false},
+        {"learnt: quick on three later days", {"h", "|", "a2", "|", "a2", "|", "a2"}, 2, false},
+        {"a miss is no review here", {"a6", "|", "a2", "|", "h"}, 0, false},
+        {"known at its first apple", {"a2", "|", "a2", "|", "a2"}, 0, true},
+        {"never quick", {"a6", "|", "a6", "|", "a6"}, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        const History history = HistoryOf(c.steps);
+        std::vector<RecallTest> tests;
+        const FactMemory memory = FactMemoryOf(history.apples, history.games, Noon(1000), &tests);
+        EXPECT_EQ(c.reviews, tests.size()) << c.what;
+        EXPECT_EQ(c.knownAtFirst, memory.knownAtFirst) << c.what;
+        const int day = CalendarDay(Noon(LastDay(c.steps) + 2));
+        if (c.knownAtFirst)
+        {
+            EXPECT_EQ(memory.Recall(day, 1.0), memory.Recall(day, 0.2)) << c.what;
+        }
+        else
+        {
+            EXPECT_LT(memory.Recall(day, 0.2), memory.Recall(day, 1.0)) << c.what;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- grading
 
 TEST(FactMemory, EachApplesGrade)
