@@ -203,6 +203,16 @@ static std::string LocalTime(std::time_t when)
                       {CReportLanguage::Date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, true), clock});
 }
 
+// The local date of a moment in the page's language.
+static std::string LocalDate(long long when)
+{
+    const std::time_t moment = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (localtime_r(&moment, &local) == nullptr)
+        return "";
+    return CReportLanguage::Date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, true);
+}
+
 static std::string DayText(const DayRecord& day, bool withYear)
 {
     return CReportLanguage::Date(day.year, day.month, day.day, withYear);
@@ -394,6 +404,26 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
                              "Aufgaben. Mit --name NAME zeigt ombrelux-report ein einzelnes Kind."),
                           {Number(static_cast<long long>(MAX_CHILDREN_SHOWN)),
                            Number(static_cast<long long>(MAX_OUTCOMES_SHOWN))}) +
+               "</p>\n";
+    // Games dated after the page: said plainly, since they are left out of
+    // everything the page shows.
+    long long later = 0;
+    long long latest = 0;
+    for (const ChildRecord& child : children)
+    {
+        later += child.laterGames;
+        latest = std::max(latest, child.latestLater);
+    }
+    if (later > 0)
+        out += "<p class=\"left-out later\" data-later-games=\"" + std::to_string(later) + "\"><b>" +
+               FormatText(TrN("%1$s Spiel trägt ein späteres Datum als diese Seite (%2$s) und ist nicht mitgezählt.",
+                              "%1$s Spiele tragen ein späteres Datum als diese Seite (bis %2$s) und sind nicht "
+                              "mitgezählt.",
+                              static_cast<unsigned long>(later)),
+                          {Number(later), LocalDate(latest)}) +
+               "</b> " +
+               Tr("Die Seite zeigt den Stand zu ihrer eigenen Zeit. Meist geht die Uhr eines Rechners falsch; dann "
+                  "stimmen auch die Tage dieser Spiele nicht.") +
                "</p>\n";
     // With the whole class, the class part follows the title and the
     // overview and the legend come after it.
@@ -994,6 +1024,13 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
                       {Number(child.tasks), Percent(child.answered, child.tasks)});
     if (!child.days.empty())
         out += " · " + FormatText(Tr("zuletzt gespielt am %s"), {DayText(child.days.back(), true)});
+    if (child.laterGames > 0)
+        out += " · <span class=\"later\" data-later-games=\"" + std::to_string(child.laterGames) + "\">" +
+               FormatText(TrN("%s Spiel mit späterem Datum nicht mitgezählt",
+                              "%s Spiele mit späterem Datum nicht mitgezählt",
+                              static_cast<unsigned long>(child.laterGames)),
+                          {Number(child.laterGames)}) +
+               "</span>";
     out += "</p>\n";
 
     // How many cells of the two grids are in each state.

@@ -86,7 +86,7 @@ static void Finish(ChildRecord& child, long long now)
         // ComputeFactState's rules, with the trace kept for the days past due.
         const FactTrace trace = FactTraceOf(fact.history, fact.started);
         fact.state = trace.State(today);
-        fact.daysPastDue = fact.state == FACT_DUE ? trace.DaysPastDue(today) : 0;
+        fact.daysPastDue = fact.state == FACT_DUE ? std::max(0, trace.DaysPastDue(today)) : 0;
         const std::size_t recent = std::min<std::size_t>(fact.history.size(), RECENT_OUTCOMES);
         for (std::size_t i = 0; i < fact.history.size(); ++i)
         {
@@ -128,6 +128,19 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, 
             lastGame = -1;
         }
         ChildRecord& child = children.back();
+
+        // The page is judged as of now: a game dated later says nothing
+        // about what the child knew then.
+        if (row.gameStarted > now)
+        {
+            if (row.game != lastGame)
+            {
+                lastGame = row.game;
+                ++child.laterGames;
+                child.latestLater = std::max(child.latestLater, row.gameStarted);
+            }
+            continue;
+        }
 
         // A child's games come in order of their start, so a new day only
         // ever follows the last one.
