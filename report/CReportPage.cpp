@@ -796,21 +796,46 @@ namespace
 {
 
 // The frame of a weekly chart: 0 to 100 facts sure from bottom to top,
-// the weeks from left to right.
+// the calendar weeks from left to right, each in its place in time, so that
+// weeks without play (a holiday) keep their room on the axis.
 struct WeekFrame
 {
     static constexpr double LEFT = 50.0;
     static constexpr double RIGHT = 650.0;
     static constexpr double TOP = 16.0;
     static constexpr double BOTTOM = 156.0;
-    std::size_t count = 1;
+    // The first and the last week shown (their ends), and how many calendar
+    // weeks lie from the one to the other, both counted.
+    long long first = 0;
+    long long last = 0;
+    std::size_t span = 1;
 
-    double X(std::size_t i) const
+    // Calendar weeks from the first week shown to weekEnd (a week is 7 days,
+    // give or take the hour summer time adds or takes).
+    long long Offset(long long weekEnd) const
     {
-        return LEFT + (RIGHT - LEFT) / static_cast<double>(count) * (static_cast<double>(i) + 0.5);
+        return static_cast<long long>(std::llround(static_cast<double>(weekEnd - first) / (7.0 * 86400.0)));
+    }
+    double X(long long weekEnd) const
+    {
+        return LEFT + (RIGHT - LEFT) / static_cast<double>(span) * (static_cast<double>(Offset(weekEnd)) + 0.5);
     }
     static double Y(double facts) { return BOTTOM - (BOTTOM - TOP) * facts / 100.0; }
 };
+
+// The weeks of weeks (ascending week ends) split where a calendar week
+// without a point lies between two: a line runs only through weeks that
+// follow each other, so a gap in play stays a gap. Each run: [begin, end).
+std::vector<std::pair<std::size_t, std::size_t>> WeekRuns(const WeekFrame& frame, const std::vector<long long>& weeks)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < weeks.size(); ++i)
+        if (i == 0 || frame.Offset(weeks[i]) - frame.Offset(weeks[i - 1]) > 1)
+            runs.emplace_back(i, i + 1);
+        else
+            runs.back().second = i + 1;
+    return runs;
+}
 
 // The two operations as the weekly charts draw them: a solid line with
 // round points for multiplication, a dashed one with square points for
@@ -863,7 +888,7 @@ std::string WeekPoint(const WeekSeries& series, double x, double y, const std::s
 }
 
 // Axis lines, week dates and the key of the two lines.
-std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks, const char* label)
+std::string WeekAxes(const WeekFrame& frame, const char* label)
 {
     std::string out = std::string("<svg class=\"chart weekly\" width=\"700\" height=\"200\" viewBox=\"0 0 700 200\" "
                                   "role=\"img\" aria-label=\"") +
@@ -878,13 +903,24 @@ std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks
                       WeekFrame::LEFT - 6, WeekFrame::Y(facts) + 4, CReportLanguage::Number(facts).c_str());
         out += text;
     }
-    const std::size_t every = weeks.size() <= 10 ? 1 : (weeks.size() + 7) / 8;
-    for (std::size_t i = 0; i < weeks.size(); i += every)
+    // A date under every week when there are few, otherwise under about
+    // eight evenly spaced weeks, whether anybody played in them or not; a
+    // tick marks each calendar week.
+    const std::size_t every = frame.span <= 10 ? 1 : (frame.span + 7) / 8;
+    for (std::size_t week = 0; week < frame.span; ++week)
     {
-        std::snprintf(text, sizeof(text), "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
-                      frame.X(i), WeekFrame::BOTTOM + 17, WeekDate(weeks[i], false).c_str());
+        const long long end = frame.first + static_cast<long long>(week) * 7 * 86400;
+        const double x = frame.X(end);
+        std::snprintf(text, sizeof(text), "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#b7c0c6\"/>",
+                      x, WeekFrame::BOTTOM, x, WeekFrame::BOTTOM + (week % every == 0 ? 5.0 : 3.0));
+        out += text;
+        if (week % every != 0)
+            continue;
+        std::snprintf(text, sizeof(text), "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", x,
+                      WeekFrame::BOTTOM + 17, WeekDate(end, false).c_str());
         out += text;
     }
+    out += "\n";
     double x = WeekFrame::LEFT;
     for (const WeekSeries& series : WEEK_SERIES)
     {
@@ -900,60 +936,97 @@ std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks
     return out;
 }
 
-// The heading and the axes of a weekly chart over weeks; its frame.
-WeekFrame WeekChart(std::string& out, const char* heading, const char* label, const std::vector<long long>& weeks)
+// The heading and the axes of a weekly chart from the week ending at first
+// to the one ending at last (at most CHART_WEEKS calendar weeks); its frame.
+WeekFrame WeekChart(std::string& out, const char* heading, const char* label, long long first, long long last)
 {
     WeekFrame frame;
-    frame.count = weeks.size();
-    out += std::string("<h3>") + heading + "</h3>\n" + WeekAxes(frame, weeks, label);
+    frame.first = first;
+    frame.last = last;
+    frame.span = static_cast<std::size_t>(std::max(0LL, frame.Offset(last))) + 1;
+    out += std::string("<h3>") + heading + "</h3>\n" + WeekAxes(frame, label);
     return frame;
+}
+
+// The earliest week end of weeks (ascending) that lies within the last
+// CHART_WEEKS calendar weeks up to last: the axis starts there.
+std::size_t FirstWeekShown(const std::vector<long long>& weeks, long long last)
+{
+    std::size_t first = 0;
+    while (first < weeks.size() &&
+           std::llround(static_cast<double>(last - weeks[first]) / (7.0 * 86400.0)) >=
+               static_cast<long long>(CReportPage::CHART_WEEKS))
+        ++first;
+    return first;
 }
 
 } // namespace
 
 void CReportPage::WeeklyChart(std::string& out, const CWeeklyProgress& weekly, std::size_t child) const
 {
-    std::vector<std::size_t> shown;
-    for (std::size_t w = 0; w < weekly.Weeks().size(); ++w)
+    const std::vector<long long>& all = weekly.Weeks();
+    std::vector<std::size_t> played;
+    for (std::size_t w = 0; w < all.size(); ++w)
         if (weekly.Played(child, w))
-            shown.push_back(w);
-    if (shown.empty())
+            played.push_back(w);
+    if (played.empty())
         return;
-    const std::size_t playedWeeks = shown.size();
-    if (shown.size() > CHART_WEEKS)
-        shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(CHART_WEEKS));
-    std::vector<long long> weeks;
-    for (std::size_t w : shown)
-        weeks.push_back(weekly.Weeks()[w]);
-    const WeekFrame frame =
-        WeekChart(out, Tr("Sicher von Woche zu Woche"), Tr("Aufgaben sicher am Ende jeder Woche mit Spiel"), weeks);
+    // The axis ends with the latest week anybody played, as the class's
+    // chart does; it starts with the child's first week within reach.
+    const long long last = all.back();
+    std::vector<long long> playedEnds;
+    for (std::size_t w : played)
+        playedEnds.push_back(all[w]);
+    const std::size_t firstShown = FirstWeekShown(playedEnds, last);
+    const std::vector<std::size_t> shown(played.begin() + static_cast<std::ptrdiff_t>(firstShown), played.end());
+    const std::vector<long long> weeks(playedEnds.begin() + static_cast<std::ptrdiff_t>(firstShown), playedEnds.end());
+    out += "<div class=\"part weekly-part\">\n";
+    if (weeks.empty())
+    {
+        out += std::string("<h3>") + Tr("Sicher von Woche zu Woche") + "</h3>\n<p class=\"muted\">" +
+               FormatText(TrN("In der letzten %s Woche nicht gespielt.", "In den letzten %s Wochen nicht gespielt.",
+                              CHART_WEEKS),
+                          {Number(static_cast<long long>(CHART_WEEKS))}) +
+               "</p>\n</div>\n";
+        return;
+    }
+    const WeekFrame frame = WeekChart(out, Tr("Sicher von Woche zu Woche"),
+                                      Tr("Aufgaben sicher am Ende jeder Woche mit Spiel"), weeks.front(), last);
+    const auto runs = WeekRuns(frame, weeks);
     for (const WeekSeries& series : WEEK_SERIES)
     {
-        std::string line;
         std::string points;
+        for (const auto& run : runs)
+        {
+            std::string line;
+            for (std::size_t i = run.first; i < run.second; ++i)
+                AddPoint(line, frame.X(weeks[i]), WeekFrame::Y(weekly.Mastered(child, shown[i], series.operation)));
+            if (run.second - run.first > 1)
+                out += std::string("<polyline points=\"") + line + "\" fill=\"none\" stroke=\"" + series.colour +
+                       "\" stroke-width=\"2\"" + series.dash + "/>\n";
+        }
         for (std::size_t i = 0; i < shown.size(); ++i)
         {
             const int sure = weekly.Mastered(child, shown[i], series.operation);
-            AddPoint(line, frame.X(i), WeekFrame::Y(sure));
             points += WeekPoint(
-                series, frame.X(i), WeekFrame::Y(sure),
+                series, frame.X(weeks[i]), WeekFrame::Y(sure),
                 FormatText(TrN("%1$s, Woche ab %2$s: %3$s Aufgabe sicher",
                                "%1$s, Woche ab %2$s: %3$s Aufgaben sicher", static_cast<unsigned long>(sure)),
                            {OperationName(series.operation), WeekDate(weeks[i], true), Number(sure)}),
                 " data-week=\"" + WeekDate(weeks[i], true) + "\" data-mastered=\"" + std::to_string(sure) + "\"");
         }
-        out += std::string("<polyline points=\"") + line + "\" fill=\"none\" stroke=\"" + series.colour +
-               "\" stroke-width=\"2\"" + series.dash + "/>\n" + points;
+        out += points;
     }
     out += std::string("</svg>\n<p class=\"muted\">") +
            Tr("Wie viele der 100 Aufgaben jeder Tabelle am Ende der Woche sicher waren, nach den Regeln oben und "
-              "aus allem, was bis dahin gespielt war; die Wochen, in denen das Kind gespielt hat.");
-    if (playedWeeks > shown.size())
+              "aus allem, was bis dahin gespielt war; die Wochen, in denen das Kind gespielt hat.") +
+           " " + Tr("Wochen ohne Spiel (etwa Ferien) bleiben als Lücke auf der Zeitachse frei.");
+    if (played.size() > shown.size())
         out += " " + FormatText(TrN("Die letzten %1$s von %2$s Woche.", "Die letzten %1$s von %2$s Wochen.",
-                                    playedWeeks),
+                                    played.size()),
                                 {Number(static_cast<long long>(shown.size())),
-                                 Number(static_cast<long long>(playedWeeks))});
-    out += "</p>\n";
+                                 Number(static_cast<long long>(played.size()))});
+    out += "</p>\n</div>\n";
 }
 
 void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& weekly) const
@@ -961,27 +1034,39 @@ void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& week
     const std::vector<long long>& all = weekly.Weeks();
     if (all.empty())
         return;
-    const std::size_t first = all.size() > CHART_WEEKS ? all.size() - CHART_WEEKS : 0;
+    const std::size_t first = FirstWeekShown(all, all.back());
     const std::vector<long long> weeks(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
-    const WeekFrame frame = WeekChart(out, Tr("Die Klasse von Woche zu Woche"),
-                                      Tr("Median und mittlere Hälfte der Klasse, Aufgaben sicher je Woche"), weeks);
+    out += "<div class=\"part weekly-part\">\n";
+    const WeekFrame frame =
+        WeekChart(out, Tr("Die Klasse von Woche zu Woche"),
+                  Tr("Median und mittlere Hälfte der Klasse, Aufgaben sicher je Woche"), weeks.front(), weeks.back());
+    const auto runs = WeekRuns(frame, weeks);
     for (const WeekSeries& series : WEEK_SERIES)
     {
-        // The band from the lower to the upper quartile (along the upper
-        // edge, back along the lower), then the median.
-        std::string band;
-        std::string median;
+        // For each run of weeks that follow each other: the band from the
+        // lower to the upper quartile (along the upper edge, back along the
+        // lower), then the median.
         std::string points;
-        for (std::size_t i = 0; i < weeks.size(); ++i)
-            AddPoint(band, frame.X(i), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).upper));
-        for (std::size_t i = weeks.size(); i-- > 0;)
-            AddPoint(band, frame.X(i), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).lower));
+        for (const auto& run : runs)
+        {
+            std::string band;
+            std::string median;
+            for (std::size_t i = run.first; i < run.second; ++i)
+                AddPoint(band, frame.X(weeks[i]), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).upper));
+            for (std::size_t i = run.second; i-- > run.first;)
+                AddPoint(band, frame.X(weeks[i]), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).lower));
+            for (std::size_t i = run.first; i < run.second; ++i)
+                AddPoint(median, frame.X(weeks[i]), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).median));
+            if (run.second - run.first > 1)
+                out += std::string("<polygon points=\"") + band + "\" fill=\"" + series.colour +
+                       "\" fill-opacity=\"0.16\" stroke=\"none\"/>\n<polyline points=\"" + median +
+                       "\" fill=\"none\" stroke=\"" + series.colour + "\" stroke-width=\"2\"" + series.dash + "/>\n";
+        }
         for (std::size_t i = 0; i < weeks.size(); ++i)
         {
             const CWeeklyProgress::Spread spread = weekly.ClassSpread(first + i, series.operation);
-            AddPoint(median, frame.X(i), WeekFrame::Y(spread.median));
             points += WeekPoint(
-                series, frame.X(i), WeekFrame::Y(spread.median),
+                series, frame.X(weeks[i]), WeekFrame::Y(spread.median),
                 FormatText(TrN("%1$s, Woche ab %2$s: Median %3$s, mittlere Hälfte %4$s bis %5$s, alle %6$s bis "
                                "%7$s (%8$s Kind)",
                                "%1$s, Woche ab %2$s: Median %3$s, mittlere Hälfte %4$s bis %5$s, alle %6$s bis "
@@ -992,16 +1077,13 @@ void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& week
                             Number(spread.children)}),
                 " data-week=\"" + WeekDate(weeks[i], true) + "\" data-median=\"" + Count(spread.median) + "\"");
         }
-        out += std::string("<polygon points=\"") + band + "\" fill=\"" + series.colour +
-               "\" fill-opacity=\"0.16\" stroke=\"none\"/>\n";
-        out += std::string("<polyline points=\"") + median + "\" fill=\"none\" stroke=\"" + series.colour +
-               "\" stroke-width=\"2\"" + series.dash + "/>\n" + points;
+        out += points;
     }
     out += std::string("</svg>\n<p class=\"muted\">") +
            Tr("Linie: der Median, die Hälfte der Kinder hat mindestens so viele Aufgaben sicher. Band: die mittlere "
               "Hälfte der Kinder, vom unteren bis zum oberen Viertel. Gezählt werden die Kinder, die bis zu der Woche "
               "schon gespielt haben.") +
-           "</p>\n";
+           " " + Tr("Wochen ohne Spiel (etwa Ferien) bleiben als Lücke auf der Zeitachse frei.") + "</p>\n</div>\n";
 }
 
 void CReportPage::Child(std::string& out, const ChildRecord& child, int index, const CWeeklyProgress& weekly) const
