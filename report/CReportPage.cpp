@@ -22,7 +22,9 @@ static constexpr std::size_t MAX_OUTCOMES_SHOWN = CLearningRecordReader::MAX_OUT
 // (deuteranopia, protanopia), so a black-and-white print tells them apart as
 // well: unseen lightest (L* 96), then learning (83), due (67), mastered
 // (55), practice darkest (37). The class part's shades are ramps of
-// lightness too, and every cell also carries its number.
+// lightness too, and every cell also carries its number: dark text on the
+// four lighter steps, white only on the darkest, each at least 4.5:1 as
+// WCAG AA asks of small text (white on the middle steps reached 3.1:1).
 static const char* const STYLE = R"css(
 :root { --ink: #1f2a33; --muted: #5b6770; --line: #c9d1d6;
   --mastered: #3f955a; --mastered-ink: #04200c; --learning: #f2c94c; --learning-ink: #3d2d00;
@@ -74,15 +76,15 @@ svg.chart text { font-family: inherit; font-size: 12px; fill: var(--muted); }
 .heatmaps { display: flex; flex-wrap: wrap; gap: 18px; }
 table.heat td { width: 40px; height: 34px; }
 table.heat td i { font-size: 14px; font-weight: bold; }
-.h0 { background: #f7f7f5; color: #6b7780; }
+.h0 { background: #f7f7f5; color: #5b6770; }
 .h1 { background: #fcd9b6; color: #4d2600; }
 .h2 { background: #f6ad72; color: #3d1a00; }
-.h3 { background: #dc6a3c; color: #ffffff; }
+.h3 { background: #dc6a3c; color: #1f0a00; }
 .h4 { background: #9f2d1c; color: #ffffff; }
 .s0 { background: #f4f6f8; color: #4b5963; }
 .s1 { background: #d0e4f0; color: #0f3552; }
 .s2 { background: #a1cbe2; color: #0f3552; }
-.s3 { background: #5799c6; color: #ffffff; }
+.s3 { background: #5799c6; color: #0b2236; }
 .s4 { background: #205f8f; color: #ffffff; }
 .shades { display: flex; flex-wrap: wrap; gap: 4px; align-items: center; font-size: 13px; margin: 6px 0; }
 .shades span { padding: 1px 7px; border-radius: 4px; }
