@@ -726,8 +726,8 @@ void CReportPage::Chart(std::string& out, const ChildRecord& child) const
     const double barWidth = std::max(1.0, std::min(28.0, slot * 0.7));
     char text[256];
 
-    out += std::string("<svg class=\"chart\" width=\"700\" height=\"215\" "
-                       "viewBox=\"0 0 700 215\" role=\"img\" aria-label=\"") +
+    out += std::string("<svg class=\"chart days\" width=\"700\" height=\"195\" "
+                       "viewBox=\"0 0 700 195\" role=\"img\" aria-label=\"") +
            Tr("Aufgaben und gelöster Anteil pro Spieltag") + "\">\n";
     // Grid lines at 0, 50 and 100 % of the tallest day.
     for (int step = 0; step <= 2; ++step)
@@ -782,9 +782,10 @@ void CReportPage::Chart(std::string& out, const ChildRecord& child) const
                       DayText(child.days[first + i], false).c_str());
         out += text;
     }
-    out += std::string("<text x=\"50\" y=\"208\">") +
-           Tr("Balken: Aufgaben pro Spieltag (grün: gelöst, grau: verpasst) · Linie: Anteil gelöst") +
-           "</text>\n</svg>\n";
+    // The key below the chart, as text of the page: it wraps in every
+    // language instead of running out of the chart.
+    out += std::string("</svg>\n<p class=\"muted chart-key\">") +
+           Tr("Balken: Aufgaben pro Spieltag (grün: gelöst, grau: verpasst) · Linie: Anteil gelöst") + "</p>\n";
     if (first > 0)
         out += "<p class=\"muted\">" +
                FormatText(TrN("Die letzten %1$s von %2$s Spieltag.", "Die letzten %1$s von %2$s Spieltagen.",
