@@ -99,18 +99,36 @@ table.matrix th.name, table.matrix td.name { text-align: start; padding-inline-e
 table.matrix td { text-align: center; padding: 1px 3px; min-width: 30px; border: 1px solid #fff; }
 table.matrix td.gap, table.matrix th.gap { min-width: 8px; padding: 0; background: none; border: none; }
 [dir="rtl"] table.grid, [dir="rtl"] svg.chart { direction: ltr; }
+.part { break-inside: avoid; }
+h2, h3, figcaption { break-after: avoid; }
+/* A phone's width: each state's text under its swatch, across the column. */
+@media (max-width: 600px) {
+  body { padding: 8px; }
+  header.page, section.child, section.notice, section.class { padding: 14px 12px; }
+  .legend { grid-template-columns: 1fr; gap: 2px; }
+  .legend .swatch { justify-self: start; margin-top: 8px; }
+}
 footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted); }
 @page { size: A4; margin: 12mm; }
 @page klasse { size: A4 landscape; margin: 9mm; }
 @media print {
   body { background: #fff; padding: 0; font-size: 12px; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  table.overview { font-size: 11px; }
+  table.overview { font-size: 10px; line-height: 1.25; }
+  table.overview th, table.overview td { padding: 0 7px; }
+  /* The overview, the class's chart and the legend share one page. */
+  section.overview h3 { margin: 8px 0 3px; }
+  section.overview svg.chart { width: 118mm; }
+  .legend-part p, .legend { font-size: 11px; }
+  .legend { gap: 3px 10px; margin-top: 8px; }
   table.overview a { color: inherit; text-decoration: none; }
   ol.facts li br, ol.facts li .muted { display: none; }
   header.page, section.child, section.notice, section.class { border: none; padding: 0; margin: 0 0 16px;
     max-width: none; }
   section.child { break-before: page; }
+  /* Where the page came from and that it loads nothing: for the screen;
+     on paper it would only take a page of its own. */
+  footer { display: none; }
   header.class-page, section.class { page: klasse; }
   header.class-page { margin: 0 0 4px; }
   header.class-page h1 { font-size: 16px; }
@@ -134,7 +152,12 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
   table.grid td b { font-size: 9px; } table.grid td i { font-size: 9px; }
   .summary { font-size: 12px; }
   ol.facts { font-size: 11px; }
-  svg.chart { width: 140mm; }
+  /* The child's two charts side by side, each half the width: with the
+     grids and the lists they fill one A4 page. */
+  .charts { display: flex; gap: 8mm; align-items: flex-start; }
+  .charts > .part { flex: 1 1 0; min-width: 0; }
+  svg.chart { width: 100%; }
+  .chart-key, .weekly-part p { font-size: 9px; }
   ol.scores { columns: 5; font-size: 11px; }
   /* The class's heat maps after the grids' rules: in print the rows and
      columns name the fact, the cell shows the count. */
@@ -437,7 +460,8 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
 void CReportPage::Overview(std::string& out, const std::vector<ChildRecord>& children) const
 {
     // The whole class at a glance; each name leads to the child's section.
-    out += std::string("<h3>") + Tr("Überblick") + "</h3>\n<table class=\"overview\">\n<tr><th>" + Tr("Kind") +
+    out += std::string("<div class=\"part\">\n<h3>") + Tr("Überblick") + "</h3>\n<table class=\"overview\">\n<tr><th>" +
+           Tr("Kind") +
            "</th><th>" + Tr("Spiele") + "</th><th>" + Tr("Tage") + "</th><th>" + Tr("Aufgaben") + "</th><th>" +
            Tr("gelöst") + "</th>";
     for (FactState state : {FACT_MASTERED, FACT_DUE, FACT_LEARNING, FACT_PRACTICE})
@@ -459,7 +483,7 @@ void CReportPage::Overview(std::string& out, const std::vector<ChildRecord>& chi
     out += std::string("</table>\n<p class=\"muted\">") +
            Tr("sicher, wiederholen, wird gelernt, üben: von den 200 Aufgaben der Tabellen Malnehmen und Teilen "
               "bis 10.") +
-           "</p>\n";
+           "</p>\n</div>\n";
 }
 
 void CReportPage::ClassPart(std::string& out, const std::vector<ChildRecord>& children,
@@ -611,7 +635,8 @@ void CReportPage::Legend(std::string& out) const
         intervals.push_back(Number(REVIEW_INTERVAL_DAYS[stage]));
     const std::string last = intervals.back();
     intervals.pop_back();
-    out += std::string("<h3>") + Tr("So lesen Sie die Tabellen") + "</h3>\n<p>" +
+    // The legend stays whole on one printed page.
+    out += std::string("<div class=\"part legend-part\">\n<h3>") + Tr("So lesen Sie die Tabellen") + "</h3>\n<p>" +
            FormatText(Tr("Jedes Feld ist eine Aufgabe, so wie sie auf den Äpfeln steht; %1$s und %2$s sind zwei "
                          "Felder. Eine Aufgabe gilt als gelöst, wenn das Kind den Apfel mit der richtigen Antwort "
                          "getroffen hat, und als verpasst, wenn der Apfel ein Pferd erreicht hat oder unten "
@@ -664,7 +689,7 @@ void CReportPage::Legend(std::string& out) const
     for (const auto& rule : rules)
         out += std::string("<span class=\"swatch ") + FactStateKey(rule.state) + "\">" + StateMark(rule.state) + " " +
                StateWord(rule.state) + "</span><span>" + rule.rule + "</span>\n";
-    out += "</div>\n";
+    out += "</div>\n</div>\n";
 }
 
 void CReportPage::Grid(std::string& out, const ChildRecord& child, char op) const
@@ -1132,7 +1157,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
     Grid(out, child, ':');
     out += "</div>\n";
 
-    out += std::string("<h3>") + Tr("Als Nächstes üben") + "</h3>\n";
+    out += std::string("<div class=\"part next\">\n<h3>") + Tr("Als Nächstes üben") + "</h3>\n";
     const std::vector<const FactRecord*> weakest = child.Weakest(true, 10);
     if (weakest.empty())
     {
@@ -1149,6 +1174,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
                           {TrP("Menü", "Ombrelux Üben")}) +
                "</p>\n";
     }
+    out += "</div>\n";
 
     int beyond = 0;
     int beyondMastered = 0;
@@ -1161,7 +1187,8 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
         }
     if (beyond > 0)
     {
-        out += std::string("<h3>") + Tr("Größere Zahlen (bis 20 und bis 99)") + "</h3>\n<p>" +
+        out += std::string("<div class=\"part beyond\">\n<h3>") + Tr("Größere Zahlen (bis 20 und bis 99)") +
+               "</h3>\n<p>" +
                FormatText(TrN("%1$s Aufgabe über das kleine Einmaleins hinaus, davon %2$s sicher.",
                               "%1$s verschiedene Aufgaben über das kleine Einmaleins hinaus, davon %2$s sicher.",
                               static_cast<unsigned long>(beyond)),
@@ -1176,13 +1203,17 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
             out += std::string(" ") + Tr("Am schwersten fallen noch:") + "</p>\n";
             FactList(out, weakBeyond);
         }
+        out += "</div>\n";
     }
 
-    out += std::string("<h3>") + Tr("Verlauf") + "</h3>\n";
+    // The two charts, side by side in print.
+    out += std::string("<div class=\"charts\">\n<div class=\"part days-part\">\n<h3>") + Tr("Verlauf") + "</h3>\n";
     Chart(out, child);
+    out += "</div>\n";
     WeeklyChart(out, weekly, static_cast<std::size_t>(index - 1));
+    out += "</div>\n";
 
-    out += std::string("<h3>") + Tr("Beste Punktzahlen") + "</h3>\n";
+    out += std::string("<div class=\"part scores-part\">\n<h3>") + Tr("Beste Punktzahlen") + "</h3>\n";
     if (child.bestScores.empty())
     {
         out += std::string("<p class=\"muted\">") + Tr("Noch keine Punktzahl in der Bestenliste.") + "</p>\n";
@@ -1197,7 +1228,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
                    "</li>";
         out += "</ol>\n";
     }
-    out += "</section>\n";
+    out += "</div>\n</section>\n";
 }
 
 void CReportPage::Foot(std::string& out) const
