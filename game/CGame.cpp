@@ -207,8 +207,11 @@ void CGame::Frame(bool draw)
         }
         if (!draw)
             break;
-        // Practice mode's solved tasks, over the apples they answer.
-        solvedTasks.Draw();
+        // Practice mode's solved tasks, over the apples they answer; like
+        // the apples, hidden while the help pauses the game, where they
+        // would show through its translucent panel and reach out of it.
+        if (!helpVisible)
+            solvedTasks.Draw();
         DrawLives();
         DrawScore();
         break;

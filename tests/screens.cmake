@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The screens command runs the real game headless and saves four pictures.
+# The screens command runs the real game headless and saves six pictures.
 # Included by tests/CMakeLists.txt, this registers the test; run as a script
 # (cmake -P) it is the test: run the command into a fresh folder, then check
 # that every picture is a PNG of the 800x600 back buffer.
@@ -12,7 +12,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "ombrelux_screens: expected exit status 0, got '${status}'\n${errors}")
   endif()
-  foreach(name start playing help gameover)
+  foreach(name start playing help solved help-solved gameover)
     set(png "${OUT}/${name}.png")
     if(NOT EXISTS "${png}")
       message(FATAL_ERROR "expected ${png}, got no such file")
