@@ -144,13 +144,15 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
   ol.hardest summary { list-style: none; }
   table.matrix { font-size: 8.5px; }
   table.matrix td, table.matrix th { padding: 0 2px; min-width: 19px; line-height: 1.25; }
-  h1 { font-size: 20px; } h2 { font-size: 20px; } h3 { font-size: 14px; margin: 12px 0 4px; }
+  h1 { font-size: 20px; } h2 { font-size: 20px; } h3 { font-size: 14px; margin: 9px 0 3px; }
   .grids { gap: 14px; flex-wrap: nowrap; }
   table.grid { border-spacing: 2px; }
   table.grid th { font-size: 10px; padding: 0 2px; }
-  table.grid td { width: 30px; height: 25px; font-size: 9px; }
+  table.grid td { width: 30px; height: 23px; font-size: 9px; }
   table.grid td b { font-size: 9px; } table.grid td i { font-size: 9px; }
   .summary { font-size: 12px; }
+  .key { font-size: 11px; gap: 5px; margin-top: 6px; }
+  .practice-hint { font-size: 10px; }
   ol.facts { font-size: 11px; }
   /* The child's two charts side by side, each half the width: with the
      grids and the lists they fill one A4 page. */
