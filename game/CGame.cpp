@@ -209,8 +209,10 @@ void CGame::Frame(bool draw)
         }
         if (!draw)
             break;
-        // Practice mode's solved tasks, over the apples they answer.
-        if (practice != nullptr)
+        // Practice mode's solved tasks, over the apples they answer; like
+        // the apples, hidden while the help pauses the game, where they
+        // would show through its translucent panel and reach out of it.
+        if (practice != nullptr && !helpVisible)
             practice->DrawSolvedTasks();
         DrawLives();
         DrawScore();

@@ -138,6 +138,19 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, 
         }
         ChildRecord& child = children.back();
 
+        // The page is judged as of now: a game dated later says nothing
+        // about what the child knew then.
+        if (row.gameStarted > now)
+        {
+            if (row.game != lastGame)
+            {
+                lastGame = row.game;
+                ++child.laterGames;
+                child.latestLater = std::max(child.latestLater, row.gameStarted);
+            }
+            continue;
+        }
+
         // A child's games come in order of their start, so a new day only
         // ever follows the last one.
         if (row.game != lastGame)

@@ -76,6 +76,11 @@ struct ChildRecord
     int tasks = 0;
     int answered = 0;
     std::vector<int> bestScores;
+    // Games that carry a later date than the moment the page is judged at
+    // (a machine whose clock ran ahead, or a record copied from the future):
+    // left out of everything above, only counted, with the latest start.
+    int laterGames = 0;
+    long long latestLater = 0;
 
     // The fact of a grid cell, or nullptr when no apple carried it.
     const FactRecord* Find(char op, int lhs, int rhs) const;
@@ -92,5 +97,6 @@ struct ChildRecord
 // Gathers rows ordered by name (as the record reader gives them) into one
 // record per child, in the same order, and judges every fact at the
 // calendar time now (Unix seconds). Days are local calendar days of the
-// games' starts.
+// games' starts. A game that started after now is not judged: it is counted
+// in its child's laterGames (a child with only such games has no game).
 std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, long long now);

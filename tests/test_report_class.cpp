@@ -374,4 +374,56 @@ TEST_F(ReportClass, WeeklyChartsOfTheChildAndTheClassesMedianAndSpread)
         << classChart.substr(0, 2000);
 }
 
+// The weekly charts' time axis is true: a week without play keeps its room
+// (its date is on the axis, the points on either side are as far apart as
+// the weeks), and no line crosses it.
+TEST_F(ReportClass, WeeksWithoutPlayKeepTheirPlaceOnTheAxis)
+{
+    // Anna plays in weeks 1, 2 and 4; nobody in week 3 (a holiday).
+    const long long sunday1 = DAY0 + 5 * DAY;
+    std::vector<RecordedOutcome> rows;
+    Sure(rows, "Anna", sunday1, 2, 'x', 2);
+    Sure(rows, "Anna", sunday1 + 7 * DAY, 2, 'x', 3);
+    Sure(rows, "Anna", sunday1 + 21 * DAY, 2, 'x', 4);
+    rows.push_back(Row("Ben", sunday1 + 21 * DAY, 3, 'x', 3, OUTCOME_ANSWERED, 3.0f));
+    const long long made = sunday1 + 22 * DAY;
+    const std::string html = CReportPage(static_cast<std::time_t>(made), "/tmp/scores.db").Build(GroupByChild(rows, made));
+
+    // The weekly chart of a part of the page, and the x of its round point
+    // (multiplication) of a week.
+    const auto weeklyChart = [](const std::string& part) {
+        const std::size_t at = part.find("<svg class=\"chart weekly\"");
+        return at == std::string::npos ? std::string() : part.substr(at, part.find("</svg>", at) - at);
+    };
+    const auto pointX = [](const std::string& chart, const std::string& week) {
+        const std::size_t at = chart.find("data-op=\"x\" data-week=\"" + week + "\"");
+        const std::size_t cx = chart.find("cx=\"", at);
+        return at == std::string::npos ? -1.0 : std::stod(chart.substr(cx + 4));
+    };
+    const std::string anna = weeklyChart(test::Section(html, "Anna"));
+    ASSERT_FALSE(anna.empty());
+    const double first = pointX(anna, "14.12.2026");
+    const double second = pointX(anna, "21.12.2026");
+    const double fourth = pointX(anna, "04.01.2027");
+    ASSERT_GT(first, 0.0);
+    EXPECT_DOUBLE_EQ(2 * (second - first), fourth - second) << "week 4 lies two weeks after week 2";
+    EXPECT_EQ(std::string::npos, anna.find("data-week=\"28.12.2026\"")) << "no point in the week without play";
+    EXPECT_NE(std::string::npos, anna.find(">28.12.</text>")) << "the week without play has its date on the axis";
+    // One line per operation through weeks 1 and 2; week 4 stands alone.
+    EXPECT_EQ(2u, Count(anna, "<polyline ")) << anna;
+
+    // Ben's chart starts with his first week: one point, no line.
+    const std::string ben = weeklyChart(test::Section(html, "Ben"));
+    EXPECT_GT(pointX(ben, "04.01.2027"), 0.0);
+    EXPECT_EQ(0u, Count(ben, "<polyline "));
+
+    // The class: its band and median only over weeks 1 and 2.
+    const std::size_t overview = html.find("<section class=\"notice overview\"");
+    const std::string classChart = weeklyChart(html.substr(overview));
+    EXPECT_EQ(2u, Count(classChart, "<polygon ")) << classChart;
+    EXPECT_EQ(2u, Count(classChart, "<polyline "));
+    EXPECT_DOUBLE_EQ(fourth, pointX(classChart, "04.01.2027"));
+    EXPECT_NE(std::string::npos, classChart.find(">28.12.</text>"));
+}
+
 } // namespace

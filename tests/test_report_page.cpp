@@ -155,7 +155,8 @@ TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
     const std::string section = Section(Page({Row("Anna", DAY0, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f),
                                               Row("Anna", DAY0 + 3600, 2, 'x', 3, OUTCOME_HORSE),
                                               Row("Anna", DAY0 + 13 * 3600 + 1800, 2, 'x', 4, OUTCOME_FELL),
-                                              Row("Anna", DAY0 + 3 * 86400, 2, 'x', 5, OUTCOME_ANSWERED, 2.0f)}),
+                                              Row("Anna", DAY0 + 3 * 86400, 2, 'x', 5, OUTCOME_ANSWERED, 2.0f)},
+                                             DAY0 + 4 * 86400),
                                         "Anna");
     EXPECT_EQ(3u, Count(section, "<g><title>")) << "expected a bar per local day";
     EXPECT_NE(std::string::npos, section.find("<title>15.12.2026: 2 Aufgaben, 1 gelöst (50 %)</title>"));
@@ -167,7 +168,7 @@ TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
     std::vector<RecordedOutcome> rows;
     for (int day = 0; day < 70; ++day)
         rows.push_back(Row("Anna", DAY0 + day * 86400LL, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f));
-    const std::string year = Section(Page(rows), "Anna");
+    const std::string year = Section(Page(rows, DAY0 + 70 * 86400LL), "Anna");
     EXPECT_EQ(CReportPage::CHART_DAYS, Count(year, "<g><title>"));
     EXPECT_EQ(std::string::npos, year.find("<title>15.12.2026:")) << "the oldest days should be left out";
     EXPECT_NE(std::string::npos, year.find("Die letzten 60 von 70 Spieltagen."));
@@ -297,7 +298,7 @@ TEST_F(ReportPage, SummaryCountsTasksAndPracticeGames)
             rows.push_back(Row("Anna", DAY0 + 60 * i, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f));
             rows.back().practice = i < c.practiceGames;
         }
-        const std::string section = Section(Page(rows), "Anna");
+        const std::string section = Section(Page(rows, DAY0 + 3600), "Anna");
         EXPECT_NE(std::string::npos, section.find(c.expected)) << c.what << ": " << section.substr(0, 400);
     }
 }

@@ -123,7 +123,9 @@ TEST_F(ReportWorksheets, FactsToPractiseAndDueFirstThenLearntThenAFewSure)
             learning.erase(key);
             sure.erase(key);
         }
-        const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
+        // Judged within the hour of the last game (a sure fact's last
+        // answer comes i seconds after DAY0).
+        const std::vector<ChildRecord> children = GroupByChild(rows, DAY0 + 3600);
         ASSERT_EQ(1u, children.size()) << c.what;
         const std::vector<CWorksheets::Task> tasks = CWorksheets::ChooseTasks(&children[0], "Anna");
         ExpectSheet(tasks, c.what);
