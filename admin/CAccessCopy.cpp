@@ -371,6 +371,20 @@ void CAccessCopy::TableHtml(Kind kind, std::string& out) const
     out += "</table></div>\n";
 }
 
+// The name as one word of the shell, so the command shown can be typed as it
+// stands: 'Anna Lena' in single quotes (a stored name holds only letters,
+// digits and blanks; a quote in it would be written '\'').
+static std::string ShellWord(const std::string& word)
+{
+    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
+                             std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string CAccessCopy::Page() const
 {
     std::string out = "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -404,8 +418,9 @@ std::string CAccessCopy::Page() const
                "</td></tr>\n";
     }
     out += std::string(places.empty() ? "" : "</table></div>\n") + "<p>Das Spiel verbindet sich mit keinem Rechner außer dem Klassenserver der Schule, wo "
-           "einer eingerichtet ist. Löschen: <code>ombrelux-verwalten loeschen NAME</code> auf dem Rechner, mit der "
-           "Anmeldung der Lehrkraft auch auf dem Klassenserver.</p>\n";
+           "einer eingerichtet ist. Löschen: <code>ombrelux-verwalten loeschen " +
+           CReportPage::Escape(ShellWord(name)) +
+           "</code> auf dem Rechner, mit der Anmeldung der Lehrkraft auch auf dem Klassenserver.</p>\n";
     for (int kind = GAMES; kind < PLACES; ++kind)
         TableHtml(static_cast<Kind>(kind), out);
     out += "<p class=\"muted\">Erstellt mit ombrelux-verwalten. Zeiten in der Ortszeit dieses Rechners; in den "

@@ -41,8 +41,12 @@ const char* CLearnerModel::Name(Model model)
         return "forgetting";
     case MODEL_KNOWS_EASY:
         return "knows 60 %";
-    default:
+    case MODEL_CONFUSES:
         return "confuses";
+    case MODEL_SLOW_CORRECT:
+        return "slow, right";
+    default:
+        return "guesses";
     }
 }
 
@@ -85,6 +89,8 @@ double CLearnerModel::Chance(const Fact& fact, long apples) const
 
 double CLearnerModel::Recall(int a, int b, double now, long apples) const
 {
+    if (model == MODEL_SLOW_CORRECT || model == MODEL_GUESSER)
+        return model == MODEL_SLOW_CORRECT ? 1.0 : 0.0;
     const Fact& fact = facts[Index(a, b)];
     return model == MODEL_EXPOSURE ? Chance(fact, apples) : Retrievability(fact, now);
 }

@@ -7,7 +7,7 @@
 #include "learning/CPracticeRandom.h"
 
 // The memory of a simulated child for the 100 facts a x b of the tables 1 to
-// 10, in one of four learner models (doc/benchmarks.md, "Does practice mode teach
+// 10, in one of six learner models (doc/benchmarks.md, "Does practice mode teach
 // faster?" describes them with their numbers). The child learns from an
 // apple only when it answers it or is shown its answer:
 //   Retrieved  it recalled the fact (and answered it right);
@@ -37,7 +37,13 @@ public:
         // The same memory in a child who often recalls or works out a
         // neighbouring product (7 x 8: 48, 49, 63, 64) instead.
         MODEL_CONFUSES = 3,
-        MODEL_COUNT = 4
+        // A child who knows every fact and answers every one right, but
+        // takes 5 to 6 seconds for it: what practice mode must not hold back.
+        MODEL_SLOW_CORRECT = 4,
+        // A child who knows nothing and types random numbers quickly: what
+        // must never be shown "sicher".
+        MODEL_GUESSER = 5,
+        MODEL_COUNT = 6
     };
 
     static const char* Name(Model model);

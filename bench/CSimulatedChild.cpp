@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/CGame.h"
+#include "game/CPracticeMode.h"
 
 namespace
 {
@@ -44,9 +45,9 @@ CSimulatedChild::CSimulatedChild(CGame& playing, CLearnerModel& model, Reader or
 void CSimulatedChild::NewGame()
 {
     phase = PHASE_IDLE;
-    targetSpawn = -1.0f;
+    targetSpawn = -1.0;
     attempted.clear();
-    lastSpawnSeen = -1.0f;
+    lastSpawnSeen = -1.0;
     keys.clear();
     nextKey = 0;
 }
@@ -59,7 +60,7 @@ bool CSimulatedChild::TargetPresent() const
     return false;
 }
 
-bool CSimulatedChild::Attempted(float spawnedAt) const
+bool CSimulatedChild::Attempted(double spawnedAt) const
 {
     return std::find(attempted.begin(), attempted.end(), spawnedAt) != attempted.end();
 }
@@ -105,6 +106,15 @@ void CSimulatedChild::StartTyping(int number)
 
 void CSimulatedChild::Decide(double now)
 {
+    if (memory.Kind() == CLearnerModel::MODEL_GUESSER)
+    {
+        // Any number up to 100, typed straight away.
+        answer = ANSWER_GUESSED;
+        guess = 1 + static_cast<int>(memory.Uniform() * 100.0);
+        phase = PHASE_THINKING;
+        until = game.playTime + timing.retrieve;
+        return;
+    }
     const bool confuses = memory.Kind() == CLearnerModel::MODEL_CONFUSES;
     const double recall = memory.Recall(a, b, now, apples);
     phase = PHASE_THINKING;
@@ -136,9 +146,10 @@ void CSimulatedChild::Think(double now)
             ++apples;
         }
     // A solved task on the screen: the child reads it.
-    for (int i = 0; i < game.solvedTasks.Count(); ++i)
+    const int solved = game.practice != nullptr ? game.practice->solvedTasks.Count() : 0;
+    for (int i = 0; i < solved; ++i)
     {
-        const CSolvedTasks::Shown& shown = game.solvedTasks.At(i);
+        const CSolvedTasks::Shown& shown = game.practice->solvedTasks.At(i);
         if (shown.serial <= lastSolved)
             continue;
         lastSolved = shown.serial;
@@ -148,7 +159,7 @@ void CSimulatedChild::Think(double now)
             until += timing.read;
     }
 
-    const float t = game.playTime;
+    const double t = game.playTime;
     switch (phase)
     {
     case PHASE_IDLE:
@@ -164,7 +175,7 @@ void CSimulatedChild::Think(double now)
         if (!TargetPresent())
             phase = PHASE_IDLE;
         else if (t >= until)
-            StartTyping(answer == ANSWER_CONFUSED ? memory.Neighbour(a, b) : a * b);
+            StartTyping(answer == ANSWER_CONFUSED ? memory.Neighbour(a, b) : (answer == ANSWER_GUESSED ? guess : a * b));
         break;
     case PHASE_TYPING:
         // Begun is begun: the keys go in even when the apple has gone.
@@ -175,7 +186,9 @@ void CSimulatedChild::Think(double now)
         until = t + timing.key;
         if (nextKey == keys.size())
         {
-            attempted.push_back(targetSpawn);
+            // A guesser keeps guessing at the same apples.
+            if (answer != ANSWER_GUESSED)
+                attempted.push_back(targetSpawn);
             phase = PHASE_CHECKING;
         }
         break;
@@ -189,6 +202,9 @@ void CSimulatedChild::Think(double now)
             break;
         case ANSWER_WORKED_OUT:
             memory.Studied(a, b, now, apples);
+            phase = PHASE_IDLE;
+            break;
+        case ANSWER_GUESSED:
             phase = PHASE_IDLE;
             break;
         case ANSWER_CONFUSED:

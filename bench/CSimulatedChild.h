@@ -59,12 +59,13 @@ private:
     {
         ANSWER_RECALLED,
         ANSWER_WORKED_OUT,
-        ANSWER_CONFUSED
+        ANSWER_CONFUSED,
+        ANSWER_GUESSED
     };
 
     void NewGame();
     bool TargetPresent() const;
-    bool Attempted(float spawnedAt) const;
+    bool Attempted(double spawnedAt) const;
     void ChooseTarget();
     void Decide(double now);
     double ComputeSeconds() const;
@@ -78,16 +79,17 @@ private:
     Phase phase = PHASE_IDLE;
     double until = 0.0;
     // The apple the child works on, by the play time it came and its task.
-    float targetSpawn = -1.0f;
+    double targetSpawn = -1.0;
     int a = 0;
     int b = 0;
     Answer answer = ANSWER_RECALLED;
+    int guess = 0;
     std::string keys;
     std::size_t nextKey = 0;
-    std::vector<float> attempted;
+    std::vector<double> attempted;
 
-    float lastPlayTime = 0.0f;
-    float lastSpawnSeen = -1.0f;
+    double lastPlayTime = 0.0;
+    double lastSpawnSeen = -1.0;
     unsigned lastSolved = 0;
     long apples = 0;
 };

@@ -30,6 +30,7 @@
 #include "bench/AllocCounter.h"
 #include "classroom/CClassRecord.h"
 #include "game/CGame.h"
+#include "game/CPracticeMode.h"
 #include "learning/CFactBook.h"
 #include "learning/ChoosePracticeTask.h"
 #include "media/CMySound.h"
@@ -404,13 +405,14 @@ int main(int argc, char* argv[])
         CPracticeRandom random(1);
         results.push_back(Scene{"playing, practice mode",
                                 [&game, typical] {
-                                    if (!game.practiceMode)
+                                    if (game.practice == nullptr)
                                     {
                                         game.practiceMode = true;
-                                        game.practiceBook = new CFactBook();
-                                        game.BuildPracticeMark();
+                                        game.practice = new CPracticeMode();
+                                        game.practice->Load();
                                         game.playerName = "Lena";
-                                        game.LoadPracticeHistory();
+                                        game.practice->Begin(game.playerName, game.record.started,
+                                                             CGame::START_SPAWN_INTERVAL, nullptr);
                                         for (int i = 0; i < 3000; ++i)
                                         {
                                             TaskOutcome outcome;
@@ -422,20 +424,21 @@ int main(int argc, char* argv[])
                                             outcome.seconds = 4.0f;
                                             outcome.ownSeconds = 2.5f;
                                             // Spread over two weeks of days.
-                                            game.practiceBook->Add(outcome, game.practiceBook->Today() - 14 + i / 200);
+                                            CFactBook& book = *game.practice->book;
+                                            book.Add(outcome, book.Today() - 14 + i / 200, i / 30, true);
                                         }
                                     }
                                     scenes::SetUpPlaying(game, typical);
                                     // Two missed tasks standing solved.
-                                    game.solvedTasks.Clear();
-                                    game.solvedTasks.Show(game.apples.front(), game.playTime);
-                                    game.solvedTasks.Show(game.apples.back(), game.playTime);
+                                    game.practice->solvedTasks.Clear();
+                                    game.practice->solvedTasks.Show(game.apples.front(), game.playTime);
+                                    game.practice->solvedTasks.Show(game.apples.back(), game.playTime);
                                 },
                                 [&game, &random] {
                                     game.RunFrame();
                                     PracticeTask task;
-                                    if (!ChoosePracticeTask(*game.practiceBook, game.practiceRound, 99, true, random,
-                                                            task))
+                                    if (!ChoosePracticeTask(*game.practice->book, game.practice->round, 99, true,
+                                                            random, task))
                                         std::fprintf(stderr, "practice mode chose no task\n");
                                 },
                                 {}, {}});

@@ -118,7 +118,7 @@ install(FILES ${OMBRELUX_DIST_DIR}/class-server.sql DESTINATION ${CMAKE_INSTALL_
 # --- for a school's data-protection officer --------------------------------------
 # The retention setting /etc/ombrelux/aufbewahrung.conf is the package's
 # conffile (debian/ombrelux.install); an install by hand leaves /etc alone.
-install(FILES ${OMBRELUX_DIST_DIR}/datenschutz.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ombrelux)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/datenschutz.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ombrelux)
 
 # --- menu entries and metainfo in every language of po/desktop/LINGUAS --------------
 # msgfmt merges the translations of po/desktop into a copy of each template,

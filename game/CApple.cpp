@@ -129,20 +129,20 @@ int CApple::CenterLabel()
 
 void CApple::Move()
 {
-    float delta = CTimer::GetInstance()->delta;
-    y = y + delta * FALL_SPEED;
+    const double delta = CTimer::GetInstance()->delta;
+    y = static_cast<float>(y + delta * FALL_SPEED);
     rect.y = static_cast<int>(y);
-    frame = frame + delta * ANIMATION_SPEED;
+    frame = static_cast<float>(frame + delta * ANIMATION_SPEED);
     if (frame >= FRAME_COUNT)
         frame -= FRAME_COUNT;
     if (y > BOTTOM)
         alive = false;
 }
 
-float CApple::SecondsUntilReadable() const
+double CApple::SecondsUntilReadable() const
 {
-    const float labelTop = y + static_cast<float>(labelOffsetY);
-    return labelTop >= 0.0f ? 0.0f : -labelTop / FALL_SPEED;
+    const double labelTop = static_cast<double>(y) + labelOffsetY;
+    return labelTop >= 0.0 ? 0.0 : -labelTop / FALL_SPEED;
 }
 
 void CApple::Draw()

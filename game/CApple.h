@@ -29,7 +29,7 @@ public:
     void Move();
     // Seconds of falling from where the apple is now until its whole task is
     // on the screen (0 when it is already).
-    float SecondsUntilReadable() const;
+    double SecondsUntilReadable() const;
     // Draws the apple's frame and its label onto the back buffer.
     void Draw();
 
@@ -58,8 +58,8 @@ public:
     int rhs = 0;
     // The game's play time when the apple appeared (see CGame::playTime),
     // and when its whole task could first be read on the screen.
-    float spawnedAt = 0.0f;
-    float readableAt = 0.0f;
+    double spawnedAt = 0.0;
+    double readableAt = 0.0;
     int labelOffsetX = 0;
     int labelOffsetY = 0;
     int range = 10;

@@ -4,12 +4,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "game/CPracticeMode.h"
 #include "game/CWitch.h"
 #include "game/TextPlate.h"
 #include "game/Utf8.h"
-#include "learning/CFactBook.h"
-#include "learning/CalendarDay.h"
-#include "learning/ChoosePracticeTask.h"
 #include "media/CMyFont.h"
 #include "media/CMySound.h"
 #include "media/CSprite.h"
@@ -29,12 +27,12 @@ CGame::CGame()
     : witch(nullptr), treeSprite(nullptr), gameOverSprite(nullptr), appleSprite(nullptr),
       popupSprite(nullptr), horseLeftSprite(nullptr), horseRightSprite(nullptr),
       livesSprite(nullptr), scoreLabelSprite(nullptr), startPageSprite(nullptr),
-      helpSprite(nullptr), helpBackSprite(nullptr), spawnTimer(0.0f), running(false),
-      spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0f), score(0), scoreText(nullptr),
+      helpSprite(nullptr), helpBackSprite(nullptr), spawnTimer(0.0), running(false),
+      spawnInterval(START_SPAWN_INTERVAL), rampTimer(0.0), score(0), scoreText(nullptr),
       scoreDirty(false), highscorePanel(nullptr), highscoreDirty(false), state(STATE_START),
       nameText(nullptr), nameDirty(false), helpVisible(false), maxFactor(10), multiplyMode(true),
-      highscoreRetryAt(0.0f), playTime(0.0f), lastSpaceAt(-1.0f), recording(false), practiceMode(false),
-      practiceBook(nullptr), practiceMark(nullptr), classRecord(nullptr), classHistoryPending(false)
+      highscoreRetryAt(0.0), playTime(0.0), lastSpaceAt(-1.0), lastWrongAt(-1.0), recording(false),
+      practiceMode(false), practice(nullptr), classRecord(nullptr)
 {
 }
 
@@ -60,7 +58,7 @@ static CSprite* LoadPicture(const char* path)
 void CGame::Load()
 {
     spawnInterval = START_SPAWN_INTERVAL;
-    rampTimer = 0.0f;
+    rampTimer = 0.0;
     score = 0;
     state = STATE_START;
     playerName.clear();
@@ -103,8 +101,8 @@ void CGame::Load()
 
     if (practiceMode)
     {
-        practiceBook = new CFactBook();
-        BuildPracticeMark();
+        practice = new CPracticeMode();
+        practice->Load();
     }
 
     spawnTimer = FIRST_SPAWN_TIMER;
@@ -166,7 +164,8 @@ void CGame::Frame(bool draw)
         classRecord->Poll();
         if (classRecord->TakeBestThreeChanged())
             highscoreDirty = true;
-        TakeClassHistory();
+        if (practice != nullptr)
+            practice->TakeClassHistory(classRecord, state == STATE_PLAYING, record.outcomes);
     }
 
     // Without drawing, only the rules of play run, in the same order.
@@ -180,7 +179,8 @@ void CGame::Frame(bool draw)
         if (!draw)
             break;
         startPageSprite->Draw();
-        DrawPracticeMark();
+        if (practice != nullptr)
+            practice->DrawMark();
         DrawNameEntry();
         DrawHighscorePanel(false);
         break;
@@ -189,7 +189,8 @@ void CGame::Frame(bool draw)
         {
             treeSprite->Draw();
             // Under the witch and the apples: the mark hides only sky.
-            DrawPracticeMark();
+            if (practice != nullptr)
+                practice->DrawMark();
         }
         // The witch blinks by the game's random numbers: she keeps their
         // order the same whether the frame is drawn or not.
@@ -205,12 +206,16 @@ void CGame::Frame(bool draw)
             UpdateApples(draw);
             UpdatePopups(draw);
             UpdateRamp();
-            solvedTasks.Expire(playTime);
+            if (practice != nullptr)
+                practice->Expire(playTime);
         }
         if (!draw)
             break;
-        // Practice mode's solved tasks, over the apples they answer.
-        solvedTasks.Draw();
+        // Practice mode's solved tasks, over the apples they answer; like
+        // the apples, hidden while the help pauses the game, where they
+        // would show through its translucent panel and reach out of it.
+        if (practice != nullptr && !helpVisible)
+            practice->DrawSolvedTasks();
         DrawLives();
         DrawScore();
         break;
@@ -236,18 +241,18 @@ void CGame::Frame(bool draw)
 
 void CGame::UpdateRamp()
 {
-    if (practiceMode)
+    if (practice != nullptr)
     {
-        practicePace.Pass(CTimer::GetInstance()->delta, practiceRound);
-        spawnInterval = practicePace.Interval();
+        practice->Pass(CTimer::GetInstance()->delta, playTime);
+        spawnInterval = practice->Interval();
         return;
     }
     rampTimer += CTimer::GetInstance()->delta;
     if (rampTimer < RAMP_PERIOD)
         return;
-    if (spawnInterval >= 1.0f)
-        spawnInterval -= 0.5f;
-    rampTimer = 0.0f;
+    if (spawnInterval >= 1.0)
+        spawnInterval -= 0.5;
+    rampTimer = 0.0;
 }
 
 void CGame::Reset(bool restart)
@@ -263,12 +268,12 @@ void CGame::Reset(bool restart)
     spawnInterval = START_SPAWN_INTERVAL;
     scoreDirty = true;
     highscoreDirty = true;
-    rampTimer = 0.0f;
+    rampTimer = 0.0;
     CTimer::GetInstance()->Update();
     SDL_PumpEvents();
     SDL_Surface* screen = CFramework::GetInstance()->screen;
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    spawnTimer = 0.0f;
+    spawnTimer = 0.0;
 
     for (CApple& apple : apples)
     {
@@ -280,7 +285,8 @@ void CGame::Reset(bool restart)
     }
     apples.clear();
     popups.clear();
-    solvedTasks.Clear();
+    if (practice != nullptr)
+        practice->ClearSolvedTasks();
     for (CHorse& horse : horses)
     {
         horse.hits = 0;
@@ -331,7 +337,8 @@ void CGame::Unload()
 {
     for (CApple& apple : apples)
         FreeSurface(apple.label);
-    solvedTasks.Clear();
+    if (practice != nullptr)
+        practice->Unload();
 
     delete classRecord;
     classRecord = nullptr;
@@ -361,9 +368,8 @@ void CGame::Unload()
     FreeSurface(scoreText);
     FreeSurface(nameText);
     FreeSurface(highscorePanel);
-    FreeSurface(practiceMark);
-    delete practiceBook;
-    practiceBook = nullptr;
+    delete practice;
+    practice = nullptr;
 }
 
 // ---------------------------------------------------------------- input
@@ -541,7 +547,7 @@ void CGame::CheckAnswer()
     answer.clear();
     // The child's own time runs from its previous Space, or from the moment
     // an apple's task could be read, whichever came later.
-    const float previousSpace = lastSpaceAt;
+    const double previousSpace = lastSpaceAt;
     if (state == STATE_PLAYING)
         lastSpaceAt = playTime;
     const bool shared = StrikesSeveralFacts(apples, typed);
@@ -567,9 +573,13 @@ void CGame::CheckAnswer()
 
         // An answer typed before the task could be read tells nothing of
         // the child's recall: its own time counts as not measured.
-        const float from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
-        const float own = playTime > from ? playTime - from : 0.0f;
-        RecordOutcome(*it, OUTCOME_ANSWERED, own >= classmessage::MIN_OWN_SECONDS ? own : -1.0f, shared, points);
+        const double from = previousSpace > it->readableAt ? previousSpace : it->readableAt;
+        const double own = playTime > from ? playTime - from : 0.0;
+        // Answers that struck nothing while this task could be read: the
+        // child may be guessing, and a hit among guesses is not quick.
+        const bool afterWrong = lastWrongAt >= 0.0 && lastWrongAt >= it->readableAt;
+        RecordOutcome(*it, OUTCOME_ANSWERED, own >= classmessage::MIN_OWN_SECONDS ? own : -1.0, shared, afterWrong,
+                      points);
 
         const SDL_Rect rect = it->rect;
         FreeSurface(it->label);
@@ -583,7 +593,7 @@ void CGame::CheckAnswer()
 
     if (matched)
     {
-        witch->timer = 0.0f;
+        witch->timer = 0.0;
         witch->frame = CWitch::FRAME_CAST;
         witch->SetTargets(struck);
     }
@@ -593,7 +603,10 @@ void CGame::CheckAnswer()
         // Typed digits that strike nothing; nobody can tell which apple
         // they were meant for.
         if (recording && state == STATE_PLAYING && typedSomething)
+        {
             ++record.wrongAnswers;
+            lastWrongAt = playTime;
+        }
     }
 }
 
@@ -606,15 +619,14 @@ void CGame::SpawnApples()
         return;
 
     CApple apple;
-    if (practiceMode && practiceBook != nullptr)
+    if (practice != nullptr)
     {
         // Every fact that could come shares its result with a falling
         // apple: the next apple waits for a frame that has one.
         PracticeTask task;
-        if (!ChoosePracticeTask(*practiceBook, practiceRound, maxFactor, multiplyMode, practiceRandom, task))
+        if (!practice->ChooseTask(maxFactor, multiplyMode, task))
             return;
         const int x = std::rand() % 736;
-        practiceRound.Drawn(task);
         apple.InitWithTask(appleSprite, maxFactor, static_cast<float>(x), -60.0f, task.lhs, task.op, task.rhs,
                            task.result);
     }
@@ -626,7 +638,7 @@ void CGame::SpawnApples()
     apple.spawnedAt = playTime;
     apple.readableAt = playTime + apple.SecondsUntilReadable();
     apples.push_back(apple);
-    spawnTimer = 0.0f;
+    spawnTimer = 0.0;
 }
 
 void CGame::UpdateApples(bool draw)
@@ -652,7 +664,7 @@ void CGame::UpdateApples(bool draw)
 
 void CGame::UpdatePopups(bool draw)
 {
-    const float delta = CTimer::GetInstance()->delta;
+    const double delta = CTimer::GetInstance()->delta;
     for (auto it = popups.begin(); it != popups.end();)
     {
         if (it->age >= CPopup::LIFETIME)
@@ -666,11 +678,11 @@ void CGame::UpdatePopups(bool draw)
             it->sprite->dest.y = static_cast<int>(it->y);
             it->sprite->DrawFrame(it->frame);
         }
-        it->y = it->y + delta * CPopup::SINK_SPEED;
+        it->y = static_cast<float>(it->y + delta * CPopup::SINK_SPEED);
         it->rect.y = static_cast<int>(it->y);
         it->age = it->age + delta;
         if (it->y > CPopup::BOTTOM)
-            it->age = 2.0f;
+            it->age = 2.0;
         ++it;
     }
 }
@@ -756,8 +768,9 @@ void CGame::BeginRecord()
 {
     // Name, end, score and ending are filled in when the game ends.
     recording = true;
-    playTime = 0.0f;
-    lastSpaceAt = -1.0f;
+    playTime = 0.0;
+    lastSpaceAt = -1.0;
+    lastWrongAt = -1.0;
     // The calendar second (the game's clock, the tests' and simulations'
     // own): the record's days are counted from it.
     record.started = static_cast<long long>(CalendarSeconds());
@@ -765,82 +778,15 @@ void CGame::BeginRecord()
     record.outcomes.clear();
     record.outcomes.reserve(RECORD_RESERVE);
     record.practice = practiceMode;
-    if (practiceMode)
-        LoadPracticeHistory();
-}
-
-void CGame::LoadPracticeHistory()
-{
-    if (practiceBook == nullptr)
-        return;
-    // A name that cannot be read now (another program holds the file) or
-    // has no history starts from nothing; ReadHistory has said why.
-    CDBConnection::GetInstance()->ReadHistory(playerName, practiceHistory);
-    practiceBook->Clear();
-    // The states are judged on the day this game started, and its apples
-    // count for that day, as they will when the record is read back.
-    practiceBook->SetToday(CalendarDay(record.started));
-    practiceBook->AddHistory(practiceHistory);
-    practiceRound.Begin();
-    practicePace.Begin(START_SPAWN_INTERVAL);
-    spawnInterval = practicePace.Interval();
-    solvedTasks.Clear();
-    practiceRandom.Seed(CalendarSeconds());
-    // In a class, the child's whole record is on the server; the class
-    // service brings it within a few seconds, and then it takes the place
-    // of this machine's part.
-    if (classRecord != nullptr)
+    if (practice != nullptr)
     {
-        classRecord->RequestHistory(SanitizeName(playerName));
-        classHistoryPending = true;
+        practice->Begin(playerName, record.started, START_SPAWN_INTERVAL, classRecord);
+        spawnInterval = practice->Interval();
     }
 }
 
-void CGame::TakeClassHistory()
-{
-    if (!classHistoryPending || practiceBook == nullptr)
-        return;
-    const CClassRecord::HistoryState history = classRecord->History();
-    if (history == CClassRecord::HISTORY_PENDING)
-        return;
-    classHistoryPending = false;
-    // Without an answer the game goes on with this machine's history.
-    if (history != CClassRecord::HISTORY_READY || state != STATE_PLAYING)
-        return;
-    // The class's history (this machine's unsent games among it), its fact
-    // book built on the class record's worker; then the apples of this
-    // game so far.
-    // The book was built on the worker, which knows no game day: this game's
-    // day stays the day its states are judged on.
-    const int today = practiceBook->Today();
-    if (!classRecord->TakeHistoryBook(practiceBook))
-        return;
-    practiceBook->SetToday(today);
-    for (const TaskOutcome& outcome : record.outcomes)
-        practiceBook->Add(outcome, today);
-}
-
-// White text on a small dark plate, like the score frame, so that it reads
-// on the bright sky it stands on.
-void CGame::BuildPracticeMark()
-{
-    CMyFont* fonts = CMyFont::GetInstance();
-    if (!fonts->loaded)
-        return;
-    practiceMark = RenderTextPlate(fonts->smallFont, "Übungsmodus", PRACTICE_MARK_PAD, PRACTICE_MARK_PAD / 2,
-                                   SDL_Color{45, 32, 88, 255});
-}
-
-void CGame::DrawPracticeMark()
-{
-    if (!practiceMode || practiceMark == nullptr)
-        return;
-    SDL_Rect at{PRACTICE_MARK_X, PRACTICE_MARK_Y, 0, 0};
-    if (SDL_UpperBlit(practiceMark, nullptr, CFramework::GetInstance()->screen, &at) != 0)
-        LogError(SDL_GetError(), "Text in den Bildschirm blitten schlug fehl!");
-}
-
-void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool sharedAnswer, int points)
+void CGame::RecordOutcome(const CApple& apple, int kind, double ownSeconds, bool sharedAnswer, bool afterWrongAnswer,
+                          int points)
 {
     if (!recording)
         return;
@@ -851,20 +797,16 @@ void CGame::RecordOutcome(const CApple& apple, int kind, float ownSeconds, bool 
     outcome.result = apple.result;
     outcome.range = apple.range;
     outcome.kind = kind;
-    outcome.seconds = kind == OUTCOME_ANSWERED ? playTime - apple.spawnedAt : 0.0f;
-    outcome.ownSeconds = kind == OUTCOME_ANSWERED ? ownSeconds : -1.0f;
+    outcome.seconds = kind == OUTCOME_ANSWERED ? static_cast<float>(playTime - apple.spawnedAt) : 0.0f;
+    outcome.ownSeconds = kind == OUTCOME_ANSWERED ? static_cast<float>(ownSeconds) : -1.0f;
     outcome.sharedAnswer = kind == OUTCOME_ANSWERED && sharedAnswer;
     outcome.points = kind == OUTCOME_ANSWERED ? points : 0;
+    outcome.afterWrongAnswer = kind == OUTCOME_ANSWERED && afterWrongAnswer;
     record.outcomes.push_back(outcome);
-    if (practiceBook != nullptr)
+    if (practice != nullptr)
     {
-        practiceBook->Add(outcome, practiceBook->Today());
-        practiceRound.Left(outcome);
-        practicePace.Left(kind == OUTCOME_ANSWERED, practiceRound);
-        spawnInterval = practicePace.Interval();
-        // A missed task shows with its answer, so the child learns it.
-        if (kind != OUTCOME_ANSWERED)
-            solvedTasks.Show(apple, playTime);
+        practice->Left(apple, outcome, playTime);
+        spawnInterval = practice->Interval();
     }
 }
 

@@ -9,15 +9,10 @@
 #include "game/CApple.h"
 #include "game/CHorse.h"
 #include "game/CPopup.h"
-#include "game/CSolvedTasks.h"
-#include "learning/CPracticePace.h"
-#include "learning/CPracticeRandom.h"
-#include "learning/CPracticeRound.h"
 #include "scores/GameRecord.h"
-#include "scores/RecordedOutcome.h"
 
-class CFactBook;
 class CClassRecord;
+class CPracticeMode;
 class CSprite;
 class CWitch;
 
@@ -85,30 +80,22 @@ public:
     // The learning record: every apple that leaves the game while one is
     // played, stored when the game ends (game over, F2, Escape, closing).
     void BeginRecord();
-    // ownSeconds and sharedAnswer as in TaskOutcome (for answered apples).
-    void RecordOutcome(const CApple& apple, int kind, float ownSeconds = -1.0f, bool sharedAnswer = false,
-                       int points = 0);
+    // ownSeconds, sharedAnswer, afterWrongAnswer and points as in
+    // TaskOutcome (for answered apples).
+    void RecordOutcome(const CApple& apple, int kind, double ownSeconds = -1.0, bool sharedAnswer = false,
+                       bool afterWrongAnswer = false, int points = 0);
     void FinishRecord(const char* ending);
 
-    // Practice mode (ombrelux --ueben): the child's history is read when a
-    // game starts, every apple's outcome is added to it as it happens, and
-    // each new apple's task comes from ChoosePracticeTask.
-    void LoadPracticeHistory();
-    // Puts the child's class history, once the class service brought it, in
-    // place of this machine's.
-    void TakeClassHistory();
-    void BuildPracticeMark();
-    void DrawPracticeMark();
 
-    static constexpr float START_SPAWN_INTERVAL = 3.5f;
-    static constexpr float MIN_SPAWN_INTERVAL = 0.5f;
-    static constexpr float RAMP_PERIOD = 90.0f;
-    static constexpr float FIRST_SPAWN_TIMER = 10.5f;
+    static constexpr double START_SPAWN_INTERVAL = 3.5;
+    static constexpr double MIN_SPAWN_INTERVAL = 0.5;
+    static constexpr double RAMP_PERIOD = 90.0;
+    static constexpr double FIRST_SPAWN_TIMER = 10.5;
     static constexpr std::size_t NAME_ACCEPT_BYTES = 14;
     static constexpr std::size_t NAME_SHOWN_BYTES = 19;
     // While another program holds the score file, the highscore panel asks
     // again after this many seconds instead of waiting.
-    static constexpr float HIGHSCORE_RETRY_SECONDS = 0.5f;
+    static constexpr double HIGHSCORE_RETRY_SECONDS = 0.5;
     // Outcomes kept without growing the list; a longer game grows it.
     static constexpr std::size_t RECORD_RESERVE = 512;
 
@@ -124,14 +111,14 @@ public:
     CSprite* startPageSprite;
     CSprite* helpSprite;
     CSprite* helpBackSprite;
-    float spawnTimer;
+    double spawnTimer;
     bool running;
     std::list<CApple> apples;
     std::list<CPopup> popups;
     std::list<CHorse> horses;
     std::string answer;
-    float spawnInterval;
-    float rampTimer;
+    double spawnInterval;
+    double rampTimer;
     int score;
     SDL_Surface* scoreText;
     bool scoreDirty;
@@ -144,37 +131,24 @@ public:
     bool helpVisible;
     int maxFactor;
     bool multiplyMode;
-    float highscoreRetryAt;
+    double highscoreRetryAt;
     // Seconds of the current game played without the help overlay.
-    float playTime;
+    double playTime;
     // The play time of the child's latest Space in this game (negative:
-    // none yet), where the child's own time for the next answer starts.
-    float lastSpaceAt;
+    // none yet), where the child's own time for the next answer starts,
+    // and of its latest answer that struck nothing.
+    double lastSpaceAt;
+    double lastWrongAt;
     bool recording;
     GameRecord record;
     // Set before Load by the --ueben option; never changes while running.
     bool practiceMode;
-    // The practice mode's state; null and unused in the normal game.
-    CFactBook* practiceBook;
-    CPracticeRound practiceRound;
-    CPracticeRandom practiceRandom;
-    std::vector<RecordedOutcome> practiceHistory;
-    // The pace of new apples in practice mode, and the solved tasks shown
-    // after a miss.
-    CPracticePace practicePace;
-    CSolvedTasks solvedTasks;
-    // The rendered "Übungsmodus" mark.
-    SDL_Surface* practiceMark;
-    // Where the mark stands on the start page and during play: in the sky
-    // below the score frame, under everything else that is drawn.
-    static constexpr int PRACTICE_MARK_X = 700;
-    static constexpr int PRACTICE_MARK_Y = 48;
-    static constexpr int PRACTICE_MARK_PAD = 6;
+    // Practice mode, made by Load when practiceMode is set; null in the
+    // normal game.
+    CPracticeMode* practice;
     // The class record the class service keeps in the score file; null
     // unless the school set the class service up on this machine.
     CClassRecord* classRecord;
-    // Practice mode asked the class service for the child's history.
-    bool classHistoryPending;
 
 private:
     void Frame(bool draw);

@@ -9,6 +9,6 @@ void CPopup::Init(CSprite* sheet, int left, int top, int shownFrame)
     x = static_cast<float>(left);
     y = static_cast<float>(top);
     frame = shownFrame;
-    age = 0.0f;
+    age = 0.0;
     rect = SDL_Rect{static_cast<int>(x), static_cast<int>(y), sheet->dest.w, sheet->dest.h};
 }

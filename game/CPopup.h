@@ -15,7 +15,7 @@ public:
     void Init(CSprite* sheet, int left, int top, int shownFrame);
 
     static constexpr int HIT_FRAME = 5;
-    static constexpr float LIFETIME = 1.0f;
+    static constexpr double LIFETIME = 1.0;
     static constexpr float SINK_SPEED = 20.0f;
     static constexpr float BOTTOM = 590.0f;
 
@@ -23,6 +23,6 @@ public:
     float x = 0.0f;
     float y = 0.0f;
     int frame = 0;
-    float age = 0.0f;
+    double age = 0.0;
     SDL_Rect rect{0, 0, 0, 0};
 };

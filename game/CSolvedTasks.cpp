@@ -23,7 +23,7 @@ void CSolvedTasks::Remove(int i)
     shown[count] = Shown{};
 }
 
-void CSolvedTasks::Show(const CApple& apple, float now)
+void CSolvedTasks::Show(const CApple& apple, double now)
 {
     CMyFont* fonts = CMyFont::GetInstance();
     if (!fonts->loaded)
@@ -70,7 +70,7 @@ void CSolvedTasks::Show(const CApple& apple, float now)
     shown[count++] = entry;
 }
 
-void CSolvedTasks::Expire(float now)
+void CSolvedTasks::Expire(double now)
 {
     for (int i = 0; i < count;)
     {

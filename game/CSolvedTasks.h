@@ -15,7 +15,7 @@ class CSolvedTasks
 {
 public:
     static constexpr int MAX_SHOWN = 4;
-    static constexpr float SHOW_SECONDS = 2.0f;
+    static constexpr double SHOW_SECONDS = 2.0;
     // The plates stand with their lower edge here at the lowest: above the
     // horses (their pictures start at y 384) and the lives.
     static constexpr int BOTTOM = 372;
@@ -27,7 +27,7 @@ public:
     {
         SDL_Surface* plate = nullptr;
         SDL_Rect at{0, 0, 0, 0};
-        float until = 0.0f;
+        double until = 0.0;
         int lhs = 0;
         char op = 'x';
         int rhs = 0;
@@ -38,9 +38,9 @@ public:
 
     // Shows the apple's task with its answer from now (seconds of play)
     // until SHOW_SECONDS later; the oldest gives way when MAX_SHOWN show.
-    void Show(const CApple& apple, float now);
+    void Show(const CApple& apple, double now);
     // Frees those whose time is up.
-    void Expire(float now);
+    void Expire(double now);
     // Draws every one on the back buffer.
     void Draw() const;
     // Frees every one.

@@ -9,7 +9,7 @@
 #include "shell/CTimer.h"
 #include "shell/CalendarTime.h"
 
-float blinkInterval = 3.5f;
+double blinkInterval = 3.5;
 bool blinkStepUp = false;
 
 void CWitch::Init()
@@ -39,19 +39,19 @@ void CWitch::Update()
 {
     timer += CTimer::GetInstance()->delta;
 
-    if (blinkInterval <= 1.0f || blinkInterval >= 6.0f)
-        blinkInterval = 3.5f;
+    if (blinkInterval <= 1.0 || blinkInterval >= 6.0)
+        blinkInterval = 3.5;
 
     if (frame != FRAME_CAST)
     {
         if (timer >= blinkInterval)
         {
-            timer = 0.0f;
+            timer = 0.0;
             frame = FRAME_BLINK;
         }
         if (frame == FRAME_BLINK && timer >= BLINK_TIME)
         {
-            timer = 0.0f;
+            timer = 0.0;
             frame = FRAME_REST;
             std::srand(CalendarSeconds());
             int step = std::rand() % 2;
@@ -64,7 +64,7 @@ void CWitch::Update()
     }
     else if (timer >= CAST_TIME)
     {
-        timer = 0.0f;
+        timer = 0.0;
         std::srand(CalendarSeconds() + static_cast<unsigned>(std::rand() % 65365));
         frame = static_cast<float>(std::rand() % 2);
     }

@@ -17,8 +17,8 @@ public:
     static constexpr float FRAME_REST = 0.0f;
     static constexpr float FRAME_BLINK = 1.0f;
     static constexpr float FRAME_CAST = 2.0f;
-    static constexpr float BLINK_TIME = 0.5f;
-    static constexpr float CAST_TIME = 0.7f;
+    static constexpr double BLINK_TIME = 0.5;
+    static constexpr double CAST_TIME = 0.7;
 
     // Loads both sheets (fatal when one is missing).
     void Init();
@@ -35,12 +35,12 @@ public:
     CSprite* flashSprite = nullptr;
     float frame = 0.0f;
     std::list<SDL_Rect> targets;
-    float timer = 0.0f;
+    double timer = 0.0;
 };
 
 // The rest between two blinks, stepped by whole seconds after each blink and
 // brought back to 3.5 when it leaves the open range 1 to 6. It lives for the
 // whole run, outside any game.
-extern float blinkInterval;
+extern double blinkInterval;
 // Direction of the next step of blinkInterval: true adds, false subtracts.
 extern bool blinkStepUp;

@@ -5,7 +5,7 @@
 
 static constexpr int FACTS_PER_OPERATION = CFactBook::MAX_NUMBER * CFactBook::MAX_NUMBER;
 
-CFactBook::CFactBook() : traces(2 * FACTS_PER_OPERATION), lastSeen(2 * FACTS_PER_OPERATION, 0)
+CFactBook::CFactBook() : memories(2 * FACTS_PER_OPERATION), lastSeen(2 * FACTS_PER_OPERATION, 0)
 {
 }
 
@@ -16,29 +16,34 @@ int CFactBook::Index(bool divide, int a, int b)
 
 void CFactBook::Clear()
 {
-    for (FactTrace& trace : traces)
-        trace = FactTrace{};
+    for (FactMemory& memory : memories)
+        memory = FactMemory{};
     for (std::uint32_t& seen : lastSeen)
         seen = 0;
     now = 0;
+    scale = 1.0;
 }
 
-void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history)
+void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history, long long until)
 {
     // The apples of one game share its start: one conversion per game.
     long long lastStart = 0;
     int day = 0;
     bool known = false;
+    tests.clear();
     for (const RecordedOutcome& row : history)
     {
+        if (row.gameStarted > until)
+            continue;
         if (!known || row.gameStarted != lastStart)
         {
             lastStart = row.gameStarted;
             day = CalendarDay(row.gameStarted);
             known = true;
         }
-        Add(row.task, day);
+        AddOne(row.task, day, row.game, row.practice, &tests);
     }
+    scale = FitRecallScale(tests);
 }
 
 static bool InBook(int n)
@@ -46,7 +51,13 @@ static bool InBook(int n)
     return n >= 1 && n <= CFactBook::MAX_NUMBER;
 }
 
-bool CFactBook::Add(const TaskOutcome& outcome, int day)
+bool CFactBook::Add(const TaskOutcome& outcome, int day, long long game, bool practice)
+{
+    return AddOne(outcome, day, game, practice, nullptr);
+}
+
+bool CFactBook::AddOne(const TaskOutcome& outcome, int day, long long game, bool practice,
+                       std::vector<RecallTest>* reviews)
 {
     int index = 0;
     if (outcome.op == 'x' && InBook(outcome.lhs) && InBook(outcome.rhs))
@@ -56,19 +67,19 @@ bool CFactBook::Add(const TaskOutcome& outcome, int day)
         index = Index(true, outcome.rhs, outcome.result);
     else
         return false;
-    traces[index].Add(outcome, day);
+    memories[index].Add(outcome, day, game, practice, reviews);
     lastSeen[index] = ++now;
     return true;
 }
 
-const FactTrace& CFactBook::Trace(bool divide, int a, int b) const
+const FactMemory& CFactBook::Memory(bool divide, int a, int b) const
 {
-    return traces[Index(divide, a, b)];
+    return memories[Index(divide, a, b)];
 }
 
 FactState CFactBook::State(bool divide, int a, int b) const
 {
-    return traces[Index(divide, a, b)].State(today);
+    return memories[Index(divide, a, b)].State(today, scale);
 }
 
 std::uint32_t CFactBook::LastSeen(bool divide, int a, int b) const

@@ -103,12 +103,27 @@ const RankPair* IntroductionOrder()
 }
 } // namespace
 
-// The weight of a fact of the working set (0: not in it).
-static int WorkingWeight(const FactTrace& trace, FactState state)
+PracticeRole PracticeRoleOf(const FactMemory& memory, int today, double scale)
 {
-    if (state == FACT_UNSEEN || trace.Fluent())
+    if (!memory.seen)
+        return ROLE_NEW;
+    if (memory.latestMissed)
+        return ROLE_WORKING;
+    if (memory.answered && memory.Recall(today, scale) < TARGET_RECALL)
+        return ROLE_DUE;
+    // Met before today and answered since its latest miss: more practice
+    // today would add little, its review comes when it is due.
+    if (memory.firstDay < today && memory.answered)
+        return ROLE_KNOWN;
+    return memory.LastsUntilTomorrow(today, scale) ? ROLE_KNOWN : ROLE_WORKING;
+}
+
+// The weight of a fact of the working set (0: not in it).
+static int WorkingWeight(const FactMemory& memory, int today, double scale)
+{
+    if (PracticeRoleOf(memory, today, scale) != ROLE_WORKING)
         return 0;
-    return state == FACT_PRACTICE ? PRACTICE_WEIGHT : LEARNING_WEIGHT;
+    return memory.State(today, scale) == FACT_PRACTICE ? PRACTICE_WEIGHT : LEARNING_WEIGHT;
 }
 
 // Whether a fact may go on a new apple now: no falling apple has its result.
@@ -117,42 +132,51 @@ static bool Free(const CPracticeRound& round, bool divide, int a, int b)
     return !round.ResultFalling(ResultOf(divide, a, b));
 }
 
-
-// The known fact review takes: the most overdue due fact, else the one met
-// least recently (due tells which it is); none (false) when every known fact
-// is blocked or met within the last REVIEW_GAP apples.
-static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int range, bool divide, int& bestA,
-                       int& bestB, bool& due)
+// The fact review takes: the due fact with the lowest chance of recall now;
+// else (due false) among the known facts, for easy successes the one with
+// the highest chance, otherwise the one with the lowest; none (false) when
+// every such fact is blocked or met within the last REVIEW_GAP apples.
+// dueCount counts every due fact of the pool, blocked or not.
+static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int range, bool divide, bool easy,
+                       int& bestA, int& bestB, bool& due, int& dueCount)
 {
     const std::uint32_t now = book.Now();
+    const int today = book.Today();
     bool found = false;
     bool bestDue = false;
-    int bestPastDue = 0;
+    double bestRecall = 0.0;
     std::uint32_t bestSeen = 0;
+    dueCount = 0;
     for (int a = 1; a <= range; ++a)
     {
         for (int b = 1; b <= range; ++b)
         {
-            const FactTrace& trace = book.Trace(divide, a, b);
-            if (!trace.Fluent() || !Free(round, divide, a, b))
+            const FactMemory& memory = book.Memory(divide, a, b);
+            const PracticeRole role = PracticeRoleOf(memory, today, book.Scale());
+            if (role != ROLE_DUE && role != ROLE_KNOWN)
+                continue;
+            const bool isDue = role == ROLE_DUE;
+            dueCount += isDue ? 1 : 0;
+            if (!Free(round, divide, a, b))
                 continue;
             const std::uint32_t seen = book.LastSeen(divide, a, b);
             if (now - seen < static_cast<std::uint32_t>(REVIEW_GAP))
                 continue;
-            const int pastDue = trace.DaysPastDue(book.Today());
-            const bool due = pastDue >= 0;
+            const double recall = memory.Recall(today, book.Scale());
+            // Lower first, but the highest for easy successes among the known.
+            const bool lowFirst = isDue || !easy;
             bool better = !found;
-            if (!better && due != bestDue)
-                better = due;
-            else if (!better && due && pastDue != bestPastDue)
-                better = pastDue > bestPastDue;
+            if (!better && isDue != bestDue)
+                better = isDue;
+            else if (!better && recall != bestRecall)
+                better = lowFirst ? recall < bestRecall : recall > bestRecall;
             else if (!better)
                 better = seen < bestSeen;
             if (better)
             {
                 found = true;
-                bestDue = due;
-                bestPastDue = pastDue;
+                bestDue = isDue;
+                bestRecall = recall;
                 bestSeen = seen;
                 bestA = a;
                 bestB = b;
@@ -199,15 +223,23 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
     // set has room (a new fact whose result is falling keeps its place in
     // the set but does not come now).
     const CPracticeRound::Success success = round.RecentSuccess();
-    const int setSize = WorkingSetSize(success);
+    const int today = book.Today();
+    int reviewA = 0;
+    int reviewB = 0;
+    bool reviewDue = false;
+    int dueCount = 0;
+    bool canReview = ReviewFact(book, round, range, divide, success == CPracticeRound::SUCCESS_BELOW, reviewA, reviewB,
+                                reviewDue, dueCount);
+    // New facts come only while the review leaves room: a child back after
+    // a week reviews what faded before it meets anything new.
+    const int setSize = dueCount < REVIEW_ROOM ? WorkingSetSize(success) : 0;
     std::uint64_t workingWeight = 0;
     int learning = 0;
     for (int a = 1; a <= range; ++a)
     {
         for (int b = 1; b <= range; ++b)
         {
-            const FactTrace& trace = book.Trace(divide, a, b);
-            const int weight = WorkingWeight(trace, trace.State(book.Today()));
+            const int weight = WorkingWeight(book.Memory(divide, a, b), today, book.Scale());
             if (weight == 0)
                 continue;
             ++learning;
@@ -226,9 +258,9 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
         const int y = NumberAtRank(order[i].high);
         NewFact group[2];
         int size = 0;
-        if (!book.Trace(divide, x, y).seen)
+        if (!book.Memory(divide, x, y).seen)
             group[size++] = NewFact{x, y};
-        if (x != y && !book.Trace(divide, y, x).seen)
+        if (x != y && !book.Memory(divide, y, x).seen)
             group[size++] = NewFact{y, x};
         if (size == 0)
             continue;
@@ -242,10 +274,6 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
     workingWeight += static_cast<std::uint64_t>(newCount) * NEW_WEIGHT;
 
     // 2. and 3. Review or the working set.
-    int reviewA = 0;
-    int reviewB = 0;
-    bool reviewDue = false;
-    bool canReview = ReviewFact(book, round, range, divide, reviewA, reviewB, reviewDue);
     // A known fact that is not due needs no apple today, unless the child
     // needs easy successes (below the band) or nothing else is left.
     if (canReview && !reviewDue && workingWeight > 0 && success != CPracticeRound::SUCCESS_BELOW)
@@ -275,9 +303,8 @@ bool ChoosePracticeTask(const CFactBook& book, const CPracticeRound& round, int 
     {
         for (int b = 1; b <= range; ++b)
         {
-            const FactTrace& trace = book.Trace(divide, a, b);
             const std::uint64_t weight =
-                Free(round, divide, a, b) ? static_cast<std::uint64_t>(WorkingWeight(trace, trace.State(book.Today())))
+                Free(round, divide, a, b) ? static_cast<std::uint64_t>(WorkingWeight(book.Memory(divide, a, b), today, book.Scale()))
                                           : 0;
             if (pick < weight)
             {

@@ -2,22 +2,22 @@
 #include "learning/FactState.h"
 
 #include "learning/CalendarDay.h"
-#include "learning/FactTrace.h"
+#include "learning/FactMemory.h"
 #include "platform/Translate.h"
 
 bool IsQuickAnswer(const TaskOutcome& outcome)
 {
-    if (outcome.kind != OUTCOME_ANSWERED)
+    if (outcome.kind != OUTCOME_ANSWERED || outcome.afterWrongAnswer)
         return false;
     if (outcome.ownSeconds >= 0.0f)
         return outcome.ownSeconds <= OWN_QUICK_SECONDS;
     return outcome.seconds >= 0.0f && outcome.seconds <= QUICK_SECONDS;
 }
 
-FactState ComputeFactState(const std::vector<TaskOutcome>& history, const std::vector<long long>& started,
-                           long long now)
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
+                           double scale)
 {
-    return FactTraceOf(history, started).State(CalendarDay(now));
+    return FactMemoryOf(history, games, now).State(CalendarDay(now), scale);
 }
 
 // The words are marked for the report's catalogues, which translate them.

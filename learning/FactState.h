@@ -5,18 +5,20 @@
 
 #include "scores/TaskOutcome.h"
 
-// How well a child knows one fact (7 x 8, or 56 : 7), judged from every apple
-// that carried it, oldest first, and the calendar day it is judged on. The
-// report colours each cell of its grids by this, and its legend states the
-// same rules in words; the practice mode of the game chooses its tasks by the
-// same states.
+struct FactGames;
+
+// How well a child knows one fact (7 x 8, or 56 : 7), judged by the memory
+// model (learning/MemoryModel.h) from every apple that carried it and the
+// calendar day it is judged on. The report colours each cell of its grids by
+// this, and its legend states the same rules in words; practice mode chooses
+// its tasks by the same model.
 enum FactState
 {
     FACT_UNSEEN = 0,   // never came on an apple
-    FACT_PRACTICE = 1, // missed the last time, or missed more often than answered lately
-    FACT_LEARNING = 2, // answered, but not yet reliably, not yet quickly or not yet on two days
-    FACT_MASTERED = 3, // answered quickly the last few times, on two days or more, and met lately
-    FACT_DUE = 4       // was mastered, but has not come for its review interval
+    FACT_PRACTICE = 1, // missed the last time, or most likely forgotten
+    FACT_LEARNING = 2, // remembered now, not yet for a week
+    FACT_MASTERED = 3, // remembered a week from now, as the model predicts
+    FACT_DUE = 4       // answered before, but the chance of recall fell below the target
 };
 constexpr int FACT_STATE_COUNT = 5;
 
@@ -34,47 +36,49 @@ constexpr float OWN_QUICK_SECONDS = 4.0f;
 // a horse after about 22 seconds; within 10 seconds it has not gone half its
 // way.
 constexpr float QUICK_SECONDS = 10.0f;
-// Mastered: the latest this many apples of the fact were all answered
-// quickly, and those answers came on at least two calendar days.
-constexpr int MASTERED_RUN = 3;
-// Practice looks at this many of the latest apples when it weighs misses
-// against answers, so that old mistakes fade once a fact is answered again.
+
+// The chance of recall practice keeps every fact above: below it a fact
+// that was answered before is due for review.
+constexpr double TARGET_RECALL = 0.9;
+// Below this chance a fact counts as forgotten: one to practise.
+constexpr double FORGOTTEN_RECALL = 0.5;
+// Sure: the chance of recall this many days from now is still at least
+// TARGET_RECALL.
+constexpr int SURE_DAYS = 7;
+
+// The report weighs this many of a fact's latest apples when it orders the
+// facts to practise next.
 constexpr int RECENT_OUTCOMES = 10;
-// A mastered fact is due again when it has not been answered for this many
-// calendar days. The interval grows by one step with each review kept (a
-// quick answer once the fact was due), and starts over whenever the fact
-// becomes mastered anew, so after a miss.
-constexpr int REVIEW_STAGES = 5;
-constexpr int REVIEW_INTERVAL_DAYS[REVIEW_STAGES] = {1, 3, 7, 14, 30};
 
 // Whether an answered apple counts as a quick answer: by the child's own
 // time where the game recorded it, else by the seconds from the apple's
-// appearance. A missed apple, and an answer whose seconds were not stored,
-// are never quick.
+// appearance. A missed apple, an answer whose seconds were not stored, and
+// one that came after answers striking nothing while its task could be read
+// (a hit among guesses) are never quick.
 bool IsQuickAnswer(const TaskOutcome& outcome);
 
-// The rules, in this order (answers that struck apples of two or more facts
-// at once are no evidence either way and are passed over):
+// The states, in this order:
 //   unseen    no apple carried the fact;
 //   practice  the latest apple was missed (it reached a horse or fell out),
-//             or among the latest RECENT_OUTCOMES apples more were missed
-//             than answered;
-//   mastered  the latest MASTERED_RUN apples or more were all answered
-//             quickly, and that run of quick answers spans at least two
-//             calendar days;
-//   due       mastered, but its latest answer lies its review interval or
-//             more calendar days before the day of now;
-//   learning  everything else (answered, but too few times in a row, too
-//             slowly, or all on one day; also a fact whose every apple was
-//             struck together with another fact).
-// started holds, for each apple of history, when its game started (Unix
-// seconds): all apples of one game count for the calendar day it started.
-// now is the calendar time judged at: the report's time, or the end of a
-// past week to see the states as they stood then, with the history up to
-// that moment. FactTrace keeps what the rules need of one fact and applies
-// them; this function folds a whole history into one.
-FactState ComputeFactState(const std::vector<TaskOutcome>& history, const std::vector<long long>& started,
-                           long long now);
+//             or the predicted chance of recall now is below
+//             FORGOTTEN_RECALL;
+//   due       an answer was evidence once, and the predicted chance of
+//             recall now is below TARGET_RECALL;
+//   mastered  the predicted chance of recall SURE_DAYS from now is at least
+//             TARGET_RECALL (the latest apple was answered: see practice);
+//   learning  everything else (remembered now, not yet for a week; also a
+//             fact whose every answer was no evidence).
+// Evidence is every missed apple (forgotten) and every answer (recalled:
+// quickly, or with effort when slow), except answers shared by apples of
+// two or more facts and answers given in a practice game after the fact's
+// solved task was shown in that game. history is oldest first; games tells
+// when and in which game each apple came. now is the calendar time judged
+// at: the report's time, or the end of a past week to see the states as
+// they stood then; apples of games that started after it are left out.
+// scale is the child's recall scale (learning/RecallScale.h), fitted to all
+// of its facts.
+FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
+                           double scale = 1.0);
 
 // The German word for a state as the page shows it, and the attribute value
 // ("unseen", "practice", "learning", "mastered", "due").

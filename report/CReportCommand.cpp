@@ -26,6 +26,7 @@
 #include "classroom/server/ReadClassRecord.h"
 #include "scores/CLearningRecordReader.h"
 #include "scores/SanitizeName.h"
+#include "shell/CalendarTime.h"
 #include "shell/PlainTerminalText.h"
 
 extern char** environ;
@@ -539,7 +540,8 @@ static int RunCommand(int argc, const char* const* argv)
     std::vector<ChildRecord> children;
     std::size_t childrenLeftOut = 0;
     std::string classError;
-    const std::time_t now = std::time(nullptr);
+    // The page is made for this moment, the calendar's (a test sets its own).
+    const std::time_t now = static_cast<std::time_t>(CalendarNow());
     if (CReportCommand::ReadChildren(database, options.name, useClass, now, children, childrenLeftOut, error,
                                      classError) != CReportCommand::STATUS_OK)
     {

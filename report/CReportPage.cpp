@@ -22,7 +22,9 @@ static constexpr std::size_t MAX_OUTCOMES_SHOWN = CLearningRecordReader::MAX_OUT
 // (deuteranopia, protanopia), so a black-and-white print tells them apart as
 // well: unseen lightest (L* 96), then learning (83), due (67), mastered
 // (55), practice darkest (37). The class part's shades are ramps of
-// lightness too, and every cell also carries its number.
+// lightness too, and every cell also carries its number: dark text on the
+// four lighter steps, white only on the darkest, each at least 4.5:1 as
+// WCAG AA asks of small text (white on the middle steps reached 3.1:1).
 static const char* const STYLE = R"css(
 :root { --ink: #1f2a33; --muted: #5b6770; --line: #c9d1d6;
   --mastered: #3f955a; --mastered-ink: #04200c; --learning: #f2c94c; --learning-ink: #3d2d00;
@@ -74,15 +76,15 @@ svg.chart text { font-family: inherit; font-size: 12px; fill: var(--muted); }
 .heatmaps { display: flex; flex-wrap: wrap; gap: 18px; }
 table.heat td { width: 40px; height: 34px; }
 table.heat td i { font-size: 14px; font-weight: bold; }
-.h0 { background: #f7f7f5; color: #6b7780; }
+.h0 { background: #f7f7f5; color: #5b6770; }
 .h1 { background: #fcd9b6; color: #4d2600; }
 .h2 { background: #f6ad72; color: #3d1a00; }
-.h3 { background: #dc6a3c; color: #ffffff; }
+.h3 { background: #dc6a3c; color: #1f0a00; }
 .h4 { background: #9f2d1c; color: #ffffff; }
 .s0 { background: #f4f6f8; color: #4b5963; }
 .s1 { background: #d0e4f0; color: #0f3552; }
 .s2 { background: #a1cbe2; color: #0f3552; }
-.s3 { background: #5799c6; color: #ffffff; }
+.s3 { background: #5799c6; color: #0b2236; }
 .s4 { background: #205f8f; color: #ffffff; }
 .shades { display: flex; flex-wrap: wrap; gap: 4px; align-items: center; font-size: 13px; margin: 6px 0; }
 .shades span { padding: 1px 7px; border-radius: 4px; }
@@ -97,18 +99,36 @@ table.matrix th.name, table.matrix td.name { text-align: start; padding-inline-e
 table.matrix td { text-align: center; padding: 1px 3px; min-width: 30px; border: 1px solid #fff; }
 table.matrix td.gap, table.matrix th.gap { min-width: 8px; padding: 0; background: none; border: none; }
 [dir="rtl"] table.grid, [dir="rtl"] svg.chart { direction: ltr; }
+.part { break-inside: avoid; }
+h2, h3, figcaption { break-after: avoid; }
+/* A phone's width: each state's text under its swatch, across the column. */
+@media (max-width: 600px) {
+  body { padding: 8px; }
+  header.page, section.child, section.notice, section.class { padding: 14px 12px; }
+  .legend { grid-template-columns: 1fr; gap: 2px; }
+  .legend .swatch { justify-self: start; margin-top: 8px; }
+}
 footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted); }
 @page { size: A4; margin: 12mm; }
 @page klasse { size: A4 landscape; margin: 9mm; }
 @media print {
   body { background: #fff; padding: 0; font-size: 12px; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  table.overview { font-size: 11px; }
+  table.overview { font-size: 10px; line-height: 1.25; }
+  table.overview th, table.overview td { padding: 0 7px; }
+  /* The overview, the class's chart and the legend share one page. */
+  section.overview h3 { margin: 8px 0 3px; }
+  section.overview svg.chart { width: 118mm; }
+  .legend-part p, .legend { font-size: 11px; }
+  .legend { gap: 3px 10px; margin-top: 8px; }
   table.overview a { color: inherit; text-decoration: none; }
   ol.facts li br, ol.facts li .muted { display: none; }
   header.page, section.child, section.notice, section.class { border: none; padding: 0; margin: 0 0 16px;
     max-width: none; }
   section.child { break-before: page; }
+  /* Where the page came from and that it loads nothing: for the screen;
+     on paper it would only take a page of its own. */
+  footer { display: none; }
   header.class-page, section.class { page: klasse; }
   header.class-page { margin: 0 0 4px; }
   header.class-page h1 { font-size: 16px; }
@@ -124,15 +144,22 @@ footer { max-width: 1180px; margin: 0 auto; font-size: 13px; color: var(--muted)
   ol.hardest summary { list-style: none; }
   table.matrix { font-size: 8.5px; }
   table.matrix td, table.matrix th { padding: 0 2px; min-width: 19px; line-height: 1.25; }
-  h1 { font-size: 20px; } h2 { font-size: 20px; } h3 { font-size: 14px; margin: 12px 0 4px; }
+  h1 { font-size: 20px; } h2 { font-size: 20px; } h3 { font-size: 14px; margin: 9px 0 3px; }
   .grids { gap: 14px; flex-wrap: nowrap; }
   table.grid { border-spacing: 2px; }
   table.grid th { font-size: 10px; padding: 0 2px; }
-  table.grid td { width: 30px; height: 25px; font-size: 9px; }
+  table.grid td { width: 30px; height: 23px; font-size: 9px; }
   table.grid td b { font-size: 9px; } table.grid td i { font-size: 9px; }
   .summary { font-size: 12px; }
+  .key { font-size: 11px; gap: 5px; margin-top: 6px; }
+  .practice-hint { font-size: 10px; }
   ol.facts { font-size: 11px; }
-  svg.chart { width: 140mm; }
+  /* The child's two charts side by side, each half the width: with the
+     grids and the lists they fill one A4 page. */
+  .charts { display: flex; gap: 8mm; align-items: flex-start; }
+  .charts > .part { flex: 1 1 0; min-width: 0; }
+  svg.chart { width: 100%; }
+  .chart-key, .weekly-part p { font-size: 9px; }
   ol.scores { columns: 5; font-size: 11px; }
   /* The class's heat maps after the grids' rules: in print the rows and
      columns name the fact, the cell shows the count. */
@@ -201,6 +228,16 @@ static std::string LocalTime(std::time_t when)
     // TRANSLATORS: date and time the page was made, as in "15.12.2026, 10:00 Uhr".
     return FormatText(Tr("%1$s, %2$s Uhr"),
                       {CReportLanguage::Date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, true), clock});
+}
+
+// The local date of a moment in the page's language.
+static std::string LocalDate(long long when)
+{
+    const std::time_t moment = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (localtime_r(&moment, &local) == nullptr)
+        return "";
+    return CReportLanguage::Date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, true);
 }
 
 static std::string DayText(const DayRecord& day, bool withYear)
@@ -395,6 +432,26 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
                           {Number(static_cast<long long>(MAX_CHILDREN_SHOWN)),
                            Number(static_cast<long long>(MAX_OUTCOMES_SHOWN))}) +
                "</p>\n";
+    // Games dated after the page: said plainly, since they are left out of
+    // everything the page shows.
+    long long later = 0;
+    long long latest = 0;
+    for (const ChildRecord& child : children)
+    {
+        later += child.laterGames;
+        latest = std::max(latest, child.latestLater);
+    }
+    if (later > 0)
+        out += "<p class=\"left-out later\" data-later-games=\"" + std::to_string(later) + "\"><b>" +
+               FormatText(TrN("%1$s Spiel trägt ein späteres Datum als diese Seite (%2$s) und ist nicht mitgezählt.",
+                              "%1$s Spiele tragen ein späteres Datum als diese Seite (bis %2$s) und sind nicht "
+                              "mitgezählt.",
+                              static_cast<unsigned long>(later)),
+                          {Number(later), LocalDate(latest)}) +
+               "</b> " +
+               Tr("Die Seite zeigt den Stand zu ihrer eigenen Zeit. Meist geht die Uhr eines Rechners falsch; dann "
+                  "stimmen auch die Tage dieser Spiele nicht.") +
+               "</p>\n";
     // With the whole class, the class part follows the title and the
     // overview and the legend come after it.
     if (!wholeClass)
@@ -405,7 +462,8 @@ void CReportPage::Head(std::string& out, const std::vector<ChildRecord>& childre
 void CReportPage::Overview(std::string& out, const std::vector<ChildRecord>& children) const
 {
     // The whole class at a glance; each name leads to the child's section.
-    out += std::string("<h3>") + Tr("Überblick") + "</h3>\n<table class=\"overview\">\n<tr><th>" + Tr("Kind") +
+    out += std::string("<div class=\"part\">\n<h3>") + Tr("Überblick") + "</h3>\n<table class=\"overview\">\n<tr><th>" +
+           Tr("Kind") +
            "</th><th>" + Tr("Spiele") + "</th><th>" + Tr("Tage") + "</th><th>" + Tr("Aufgaben") + "</th><th>" +
            Tr("gelöst") + "</th>";
     for (FactState state : {FACT_MASTERED, FACT_DUE, FACT_LEARNING, FACT_PRACTICE})
@@ -427,7 +485,7 @@ void CReportPage::Overview(std::string& out, const std::vector<ChildRecord>& chi
     out += std::string("</table>\n<p class=\"muted\">") +
            Tr("sicher, wiederholen, wird gelernt, üben: von den 200 Aufgaben der Tabellen Malnehmen und Teilen "
               "bis 10.") +
-           "</p>\n";
+           "</p>\n</div>\n";
 }
 
 void CReportPage::ClassPart(std::string& out, const std::vector<ChildRecord>& children,
@@ -574,27 +632,36 @@ void CReportPage::TableMatrix(std::string& out, const CClassOverview& overview,
 
 void CReportPage::Legend(std::string& out) const
 {
-    std::vector<std::string> intervals;
-    for (int stage = 0; stage < REVIEW_STAGES; ++stage)
-        intervals.push_back(Number(REVIEW_INTERVAL_DAYS[stage]));
-    const std::string last = intervals.back();
-    intervals.pop_back();
-    out += std::string("<h3>") + Tr("So lesen Sie die Tabellen") + "</h3>\n<p>" +
+    const std::string target = Percent(static_cast<int>(std::lround(TARGET_RECALL * 100.0)), 100);
+    const std::string forgotten = Percent(static_cast<int>(std::lround(FORGOTTEN_RECALL * 100.0)), 100);
+    // The legend stays whole on one printed page.
+    out += std::string("<div class=\"part legend-part\">\n<h3>") + Tr("So lesen Sie die Tabellen") + "</h3>\n<p>" +
            FormatText(Tr("Jedes Feld ist eine Aufgabe, so wie sie auf den Äpfeln steht; %1$s und %2$s sind zwei "
                          "Felder. Eine Aufgabe gilt als gelöst, wenn das Kind den Apfel mit der richtigen Antwort "
                          "getroffen hat, und als verpasst, wenn der Apfel ein Pferd erreicht hat oder unten "
                          "hinausgefallen ist."),
                       {CReportLanguage::Ltr("7 x 8"), CReportLanguage::Ltr("8 x 7")}) +
+           "</p>\n<p class=\"model\">" +
+           // TRANSLATORS: how the page judges a fact. FSRS is the name of the
+           // memory model and stays as it is.
+           Tr("Wie gut eine Aufgabe sitzt, schätzt Ombrelux mit einem Gedächtnismodell (FSRS), das aus jedem Apfel "
+              "lernt: Es sagt voraus, wie wahrscheinlich das Kind die Aufgabe heute noch weiß und wie lange das "
+              "hält. Ein verpasster Apfel zeigt, dass sie vergessen war; eine schnelle Antwort, dass das Kind sie "
+              "weiß; eine langsame richtige Antwort, dass es sie mit Mühe noch weiß. Was nach einer Pause wieder "
+              "gewusst wird, hält danach länger. Wie lange das bei diesem Kind hält, misst Ombrelux an seinen eigenen "
+              "Antworten.") +
            "</p>\n<p class=\"quick\">" +
            // TRANSLATORS: what "schnell" (quick) means on the page; %1$s are
            // the seconds of the child's own time, %2$s those of older games.
            FormatText(Tr("<b>Schnell</b> heißt: Das Kind hat die Antwort in höchstens %1$s Sekunden eingetippt und "
                          "mit der Leertaste abgeschickt, gezählt ab dem Moment, in dem die Aufgabe ganz zu sehen war, "
-                         "oder ab seiner vorigen Antwort, wenn die später kam. Wer eine Aufgabe auswendig weiß, "
-                         "schafft das; wer sie noch ausrechnen muss, braucht meist länger. Bei Spielen aus der Zeit, "
-                         "bevor Ombrelux diese Zeit gemessen hat, zählt eine Antwort als schnell, wenn sie höchstens "
-                         "%2$s Sekunden nach dem Erscheinen des Apfels kam. Eine Antwort, die auf einmal Äpfel mit "
-                         "verschiedenen Aufgaben getroffen hat (etwa %3$s und %4$s), zählt für keine von ihnen."),
+                         "oder ab seiner vorigen Antwort, wenn die später kam; nicht schnell ist ein Treffer nach "
+                         "Antworten, die nichts getroffen haben, während die Aufgabe zu sehen war (geraten). Bei "
+                         "Spielen aus der Zeit, bevor Ombrelux diese Zeit gemessen hat, zählt eine Antwort als "
+                         "schnell, wenn sie höchstens %2$s Sekunden nach dem Erscheinen des Apfels kam. Nichts über "
+                         "das Gedächtnis sagen: eine Antwort, die auf einmal Äpfel mit verschiedenen Aufgaben "
+                         "getroffen hat (etwa %3$s und %4$s), und im Übungsmodus eine Antwort, nachdem die gelöste "
+                         "Aufgabe im selben Spiel zu sehen war."),
                       {Number(static_cast<long long>(std::lround(OWN_QUICK_SECONDS))),
                        Number(static_cast<long long>(std::lround(QUICK_SECONDS))), CReportLanguage::Ltr("3 x 4"),
                        CReportLanguage::Ltr("2 x 6")}) +
@@ -604,35 +671,29 @@ void CReportPage::Legend(std::string& out) const
         FactState state;
         std::string rule;
     } rules[] = {
-        {FACT_MASTERED, FormatText(TrN("Die letzten %s Male schnell gelöst, an mindestens zwei verschiedenen Tagen, "
-                                       "und zuletzt nicht vor zu langer Zeit.",
-                                       "Die letzten %s Male schnell gelöst, an mindestens zwei verschiedenen Tagen, "
-                                       "und zuletzt nicht vor zu langer Zeit.",
-                                       MASTERED_RUN),
-                                   {Number(MASTERED_RUN)})},
-        // TRANSLATORS: %1$s are the first review intervals in days ("1, 3,
-        // 7, 14"), %2$s the last one ("30").
-        {FACT_DUE, FormatText(Tr("War sicher, kam aber zu lange nicht mehr oder wurde einmal verpasst: Eine sichere "
-                                 "Aufgabe soll nach %1$s und %2$s Tagen wiederkommen, die Pause wird jedes Mal "
-                                 "länger, wenn sie dann wieder schnell gelöst ist. Ob sie noch sitzt, zeigt das "
-                                 "nächste Mal."),
-                              {Listed(intervals), last})},
-        {FACT_LEARNING,
-         FormatText(TrN("Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell, oder erst an einem Tag.",
-                        "Zuletzt gelöst, aber noch nicht %s-mal hintereinander schnell, oder erst an einem Tag.",
-                        MASTERED_RUN),
-                    {Number(MASTERED_RUN)})},
-        {FACT_PRACTICE,
-         FormatText(TrN("Beim letzten Mal verpasst, oder von den letzten %s Malen öfter verpasst als gelöst.",
-                        "Beim letzten Mal verpasst, oder von den letzten %s Malen öfter verpasst als gelöst.",
-                        RECENT_OUTCOMES),
-                    {Number(RECENT_OUTCOMES)})},
+        // TRANSLATORS: %1$s is the share (90 %), %2$s the days (7).
+        {FACT_MASTERED, FormatText(TrN("Zuletzt gelöst, und nach der Vorhersage weiß das Kind die Aufgabe auch in "
+                                       "%2$s Tag noch mit mindestens %1$s Wahrscheinlichkeit.",
+                                       "Zuletzt gelöst, und nach der Vorhersage weiß das Kind die Aufgabe auch in "
+                                       "%2$s Tagen noch mit mindestens %1$s Wahrscheinlichkeit.",
+                                       SURE_DAYS),
+                                   {target, Number(SURE_DAYS)})},
+        // TRANSLATORS: %s is the share (90 %).
+        {FACT_DUE, FormatText(Tr("Schon einmal gelöst, aber die Wahrscheinlichkeit, dass das Kind sie heute noch "
+                                 "weiß, ist unter %s gefallen: Jetzt ist eine Wiederholung am wirksamsten."),
+                              {target})},
+        {FACT_LEARNING, Tr("Zuletzt gelöst, und das Kind weiß sie jetzt noch, aber nach der Vorhersage noch nicht "
+                           "eine Woche lang sicher.")},
+        // TRANSLATORS: %s is the share (50 %).
+        {FACT_PRACTICE, FormatText(Tr("Beim letzten Mal verpasst, oder nach der Vorhersage wahrscheinlich "
+                                      "vergessen (unter %s)."),
+                                   {forgotten})},
         {FACT_UNSEEN, Tr("Kam noch auf keinem Apfel.")},
     };
     for (const auto& rule : rules)
         out += std::string("<span class=\"swatch ") + FactStateKey(rule.state) + "\">" + StateMark(rule.state) + " " +
                StateWord(rule.state) + "</span><span>" + rule.rule + "</span>\n";
-    out += "</div>\n";
+    out += "</div>\n</div>\n";
 }
 
 void CReportPage::Grid(std::string& out, const ChildRecord& child, char op) const
@@ -694,8 +755,8 @@ void CReportPage::Chart(std::string& out, const ChildRecord& child) const
     const double barWidth = std::max(1.0, std::min(28.0, slot * 0.7));
     char text[256];
 
-    out += std::string("<svg class=\"chart\" width=\"700\" height=\"215\" "
-                       "viewBox=\"0 0 700 215\" role=\"img\" aria-label=\"") +
+    out += std::string("<svg class=\"chart days\" width=\"700\" height=\"195\" "
+                       "viewBox=\"0 0 700 195\" role=\"img\" aria-label=\"") +
            Tr("Aufgaben und gelöster Anteil pro Spieltag") + "\">\n";
     // Grid lines at 0, 50 and 100 % of the tallest day.
     for (int step = 0; step <= 2; ++step)
@@ -750,9 +811,10 @@ void CReportPage::Chart(std::string& out, const ChildRecord& child) const
                       DayText(child.days[first + i], false).c_str());
         out += text;
     }
-    out += std::string("<text x=\"50\" y=\"208\">") +
-           Tr("Balken: Aufgaben pro Spieltag (grün: gelöst, grau: verpasst) · Linie: Anteil gelöst") +
-           "</text>\n</svg>\n";
+    // The key below the chart, as text of the page: it wraps in every
+    // language instead of running out of the chart.
+    out += std::string("</svg>\n<p class=\"muted chart-key\">") +
+           Tr("Balken: Aufgaben pro Spieltag (grün: gelöst, grau: verpasst) · Linie: Anteil gelöst") + "</p>\n";
     if (first > 0)
         out += "<p class=\"muted\">" +
                FormatText(TrN("Die letzten %1$s von %2$s Spieltag.", "Die letzten %1$s von %2$s Spieltagen.",
@@ -766,21 +828,46 @@ namespace
 {
 
 // The frame of a weekly chart: 0 to 100 facts sure from bottom to top,
-// the weeks from left to right.
+// the calendar weeks from left to right, each in its place in time, so that
+// weeks without play (a holiday) keep their room on the axis.
 struct WeekFrame
 {
     static constexpr double LEFT = 50.0;
     static constexpr double RIGHT = 650.0;
     static constexpr double TOP = 16.0;
     static constexpr double BOTTOM = 156.0;
-    std::size_t count = 1;
+    // The first and the last week shown (their ends), and how many calendar
+    // weeks lie from the one to the other, both counted.
+    long long first = 0;
+    long long last = 0;
+    std::size_t span = 1;
 
-    double X(std::size_t i) const
+    // Calendar weeks from the first week shown to weekEnd (a week is 7 days,
+    // give or take the hour summer time adds or takes).
+    long long Offset(long long weekEnd) const
     {
-        return LEFT + (RIGHT - LEFT) / static_cast<double>(count) * (static_cast<double>(i) + 0.5);
+        return static_cast<long long>(std::llround(static_cast<double>(weekEnd - first) / (7.0 * 86400.0)));
+    }
+    double X(long long weekEnd) const
+    {
+        return LEFT + (RIGHT - LEFT) / static_cast<double>(span) * (static_cast<double>(Offset(weekEnd)) + 0.5);
     }
     static double Y(double facts) { return BOTTOM - (BOTTOM - TOP) * facts / 100.0; }
 };
+
+// The weeks of weeks (ascending week ends) split where a calendar week
+// without a point lies between two: a line runs only through weeks that
+// follow each other, so a gap in play stays a gap. Each run: [begin, end).
+std::vector<std::pair<std::size_t, std::size_t>> WeekRuns(const WeekFrame& frame, const std::vector<long long>& weeks)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < weeks.size(); ++i)
+        if (i == 0 || frame.Offset(weeks[i]) - frame.Offset(weeks[i - 1]) > 1)
+            runs.emplace_back(i, i + 1);
+        else
+            runs.back().second = i + 1;
+    return runs;
+}
 
 // The two operations as the weekly charts draw them: a solid line with
 // round points for multiplication, a dashed one with square points for
@@ -833,7 +920,7 @@ std::string WeekPoint(const WeekSeries& series, double x, double y, const std::s
 }
 
 // Axis lines, week dates and the key of the two lines.
-std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks, const char* label)
+std::string WeekAxes(const WeekFrame& frame, const char* label)
 {
     std::string out = std::string("<svg class=\"chart weekly\" width=\"700\" height=\"200\" viewBox=\"0 0 700 200\" "
                                   "role=\"img\" aria-label=\"") +
@@ -848,13 +935,24 @@ std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks
                       WeekFrame::LEFT - 6, WeekFrame::Y(facts) + 4, CReportLanguage::Number(facts).c_str());
         out += text;
     }
-    const std::size_t every = weeks.size() <= 10 ? 1 : (weeks.size() + 7) / 8;
-    for (std::size_t i = 0; i < weeks.size(); i += every)
+    // A date under every week when there are few, otherwise under about
+    // eight evenly spaced weeks, whether anybody played in them or not; a
+    // tick marks each calendar week.
+    const std::size_t every = frame.span <= 10 ? 1 : (frame.span + 7) / 8;
+    for (std::size_t week = 0; week < frame.span; ++week)
     {
-        std::snprintf(text, sizeof(text), "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n",
-                      frame.X(i), WeekFrame::BOTTOM + 17, WeekDate(weeks[i], false).c_str());
+        const long long end = frame.first + static_cast<long long>(week) * 7 * 86400;
+        const double x = frame.X(end);
+        std::snprintf(text, sizeof(text), "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#b7c0c6\"/>",
+                      x, WeekFrame::BOTTOM, x, WeekFrame::BOTTOM + (week % every == 0 ? 5.0 : 3.0));
+        out += text;
+        if (week % every != 0)
+            continue;
+        std::snprintf(text, sizeof(text), "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>\n", x,
+                      WeekFrame::BOTTOM + 17, WeekDate(end, false).c_str());
         out += text;
     }
+    out += "\n";
     double x = WeekFrame::LEFT;
     for (const WeekSeries& series : WEEK_SERIES)
     {
@@ -870,60 +968,97 @@ std::string WeekAxes(const WeekFrame& frame, const std::vector<long long>& weeks
     return out;
 }
 
-// The heading and the axes of a weekly chart over weeks; its frame.
-WeekFrame WeekChart(std::string& out, const char* heading, const char* label, const std::vector<long long>& weeks)
+// The heading and the axes of a weekly chart from the week ending at first
+// to the one ending at last (at most CHART_WEEKS calendar weeks); its frame.
+WeekFrame WeekChart(std::string& out, const char* heading, const char* label, long long first, long long last)
 {
     WeekFrame frame;
-    frame.count = weeks.size();
-    out += std::string("<h3>") + heading + "</h3>\n" + WeekAxes(frame, weeks, label);
+    frame.first = first;
+    frame.last = last;
+    frame.span = static_cast<std::size_t>(std::max(0LL, frame.Offset(last))) + 1;
+    out += std::string("<h3>") + heading + "</h3>\n" + WeekAxes(frame, label);
     return frame;
+}
+
+// The earliest week end of weeks (ascending) that lies within the last
+// CHART_WEEKS calendar weeks up to last: the axis starts there.
+std::size_t FirstWeekShown(const std::vector<long long>& weeks, long long last)
+{
+    std::size_t first = 0;
+    while (first < weeks.size() &&
+           std::llround(static_cast<double>(last - weeks[first]) / (7.0 * 86400.0)) >=
+               static_cast<long long>(CReportPage::CHART_WEEKS))
+        ++first;
+    return first;
 }
 
 } // namespace
 
 void CReportPage::WeeklyChart(std::string& out, const CWeeklyProgress& weekly, std::size_t child) const
 {
-    std::vector<std::size_t> shown;
-    for (std::size_t w = 0; w < weekly.Weeks().size(); ++w)
+    const std::vector<long long>& all = weekly.Weeks();
+    std::vector<std::size_t> played;
+    for (std::size_t w = 0; w < all.size(); ++w)
         if (weekly.Played(child, w))
-            shown.push_back(w);
-    if (shown.empty())
+            played.push_back(w);
+    if (played.empty())
         return;
-    const std::size_t playedWeeks = shown.size();
-    if (shown.size() > CHART_WEEKS)
-        shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(CHART_WEEKS));
-    std::vector<long long> weeks;
-    for (std::size_t w : shown)
-        weeks.push_back(weekly.Weeks()[w]);
-    const WeekFrame frame =
-        WeekChart(out, Tr("Sicher von Woche zu Woche"), Tr("Aufgaben sicher am Ende jeder Woche mit Spiel"), weeks);
+    // The axis ends with the latest week anybody played, as the class's
+    // chart does; it starts with the child's first week within reach.
+    const long long last = all.back();
+    std::vector<long long> playedEnds;
+    for (std::size_t w : played)
+        playedEnds.push_back(all[w]);
+    const std::size_t firstShown = FirstWeekShown(playedEnds, last);
+    const std::vector<std::size_t> shown(played.begin() + static_cast<std::ptrdiff_t>(firstShown), played.end());
+    const std::vector<long long> weeks(playedEnds.begin() + static_cast<std::ptrdiff_t>(firstShown), playedEnds.end());
+    out += "<div class=\"part weekly-part\">\n";
+    if (weeks.empty())
+    {
+        out += std::string("<h3>") + Tr("Sicher von Woche zu Woche") + "</h3>\n<p class=\"muted\">" +
+               FormatText(TrN("In der letzten %s Woche nicht gespielt.", "In den letzten %s Wochen nicht gespielt.",
+                              CHART_WEEKS),
+                          {Number(static_cast<long long>(CHART_WEEKS))}) +
+               "</p>\n</div>\n";
+        return;
+    }
+    const WeekFrame frame = WeekChart(out, Tr("Sicher von Woche zu Woche"),
+                                      Tr("Aufgaben sicher am Ende jeder Woche mit Spiel"), weeks.front(), last);
+    const auto runs = WeekRuns(frame, weeks);
     for (const WeekSeries& series : WEEK_SERIES)
     {
-        std::string line;
         std::string points;
+        for (const auto& run : runs)
+        {
+            std::string line;
+            for (std::size_t i = run.first; i < run.second; ++i)
+                AddPoint(line, frame.X(weeks[i]), WeekFrame::Y(weekly.Mastered(child, shown[i], series.operation)));
+            if (run.second - run.first > 1)
+                out += std::string("<polyline points=\"") + line + "\" fill=\"none\" stroke=\"" + series.colour +
+                       "\" stroke-width=\"2\"" + series.dash + "/>\n";
+        }
         for (std::size_t i = 0; i < shown.size(); ++i)
         {
             const int sure = weekly.Mastered(child, shown[i], series.operation);
-            AddPoint(line, frame.X(i), WeekFrame::Y(sure));
             points += WeekPoint(
-                series, frame.X(i), WeekFrame::Y(sure),
+                series, frame.X(weeks[i]), WeekFrame::Y(sure),
                 FormatText(TrN("%1$s, Woche ab %2$s: %3$s Aufgabe sicher",
                                "%1$s, Woche ab %2$s: %3$s Aufgaben sicher", static_cast<unsigned long>(sure)),
                            {OperationName(series.operation), WeekDate(weeks[i], true), Number(sure)}),
                 " data-week=\"" + WeekDate(weeks[i], true) + "\" data-mastered=\"" + std::to_string(sure) + "\"");
         }
-        out += std::string("<polyline points=\"") + line + "\" fill=\"none\" stroke=\"" + series.colour +
-               "\" stroke-width=\"2\"" + series.dash + "/>\n" + points;
+        out += points;
     }
     out += std::string("</svg>\n<p class=\"muted\">") +
            Tr("Wie viele der 100 Aufgaben jeder Tabelle am Ende der Woche sicher waren, nach den Regeln oben und "
-              "aus allem, was bis dahin gespielt war; die Wochen, in denen das Kind gespielt hat.");
-    if (playedWeeks > shown.size())
+              "aus allem, was bis dahin gespielt war; die Wochen, in denen das Kind gespielt hat.") +
+           " " + Tr("Wochen ohne Spiel (etwa Ferien) bleiben als Lücke auf der Zeitachse frei.");
+    if (played.size() > shown.size())
         out += " " + FormatText(TrN("Die letzten %1$s von %2$s Woche.", "Die letzten %1$s von %2$s Wochen.",
-                                    playedWeeks),
+                                    played.size()),
                                 {Number(static_cast<long long>(shown.size())),
-                                 Number(static_cast<long long>(playedWeeks))});
-    out += "</p>\n";
+                                 Number(static_cast<long long>(played.size()))});
+    out += "</p>\n</div>\n";
 }
 
 void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& weekly) const
@@ -931,27 +1066,39 @@ void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& week
     const std::vector<long long>& all = weekly.Weeks();
     if (all.empty())
         return;
-    const std::size_t first = all.size() > CHART_WEEKS ? all.size() - CHART_WEEKS : 0;
+    const std::size_t first = FirstWeekShown(all, all.back());
     const std::vector<long long> weeks(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
-    const WeekFrame frame = WeekChart(out, Tr("Die Klasse von Woche zu Woche"),
-                                      Tr("Median und mittlere Hälfte der Klasse, Aufgaben sicher je Woche"), weeks);
+    out += "<div class=\"part weekly-part\">\n";
+    const WeekFrame frame =
+        WeekChart(out, Tr("Die Klasse von Woche zu Woche"),
+                  Tr("Median und mittlere Hälfte der Klasse, Aufgaben sicher je Woche"), weeks.front(), weeks.back());
+    const auto runs = WeekRuns(frame, weeks);
     for (const WeekSeries& series : WEEK_SERIES)
     {
-        // The band from the lower to the upper quartile (along the upper
-        // edge, back along the lower), then the median.
-        std::string band;
-        std::string median;
+        // For each run of weeks that follow each other: the band from the
+        // lower to the upper quartile (along the upper edge, back along the
+        // lower), then the median.
         std::string points;
-        for (std::size_t i = 0; i < weeks.size(); ++i)
-            AddPoint(band, frame.X(i), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).upper));
-        for (std::size_t i = weeks.size(); i-- > 0;)
-            AddPoint(band, frame.X(i), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).lower));
+        for (const auto& run : runs)
+        {
+            std::string band;
+            std::string median;
+            for (std::size_t i = run.first; i < run.second; ++i)
+                AddPoint(band, frame.X(weeks[i]), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).upper));
+            for (std::size_t i = run.second; i-- > run.first;)
+                AddPoint(band, frame.X(weeks[i]), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).lower));
+            for (std::size_t i = run.first; i < run.second; ++i)
+                AddPoint(median, frame.X(weeks[i]), WeekFrame::Y(weekly.ClassSpread(first + i, series.operation).median));
+            if (run.second - run.first > 1)
+                out += std::string("<polygon points=\"") + band + "\" fill=\"" + series.colour +
+                       "\" fill-opacity=\"0.16\" stroke=\"none\"/>\n<polyline points=\"" + median +
+                       "\" fill=\"none\" stroke=\"" + series.colour + "\" stroke-width=\"2\"" + series.dash + "/>\n";
+        }
         for (std::size_t i = 0; i < weeks.size(); ++i)
         {
             const CWeeklyProgress::Spread spread = weekly.ClassSpread(first + i, series.operation);
-            AddPoint(median, frame.X(i), WeekFrame::Y(spread.median));
             points += WeekPoint(
-                series, frame.X(i), WeekFrame::Y(spread.median),
+                series, frame.X(weeks[i]), WeekFrame::Y(spread.median),
                 FormatText(TrN("%1$s, Woche ab %2$s: Median %3$s, mittlere Hälfte %4$s bis %5$s, alle %6$s bis "
                                "%7$s (%8$s Kind)",
                                "%1$s, Woche ab %2$s: Median %3$s, mittlere Hälfte %4$s bis %5$s, alle %6$s bis "
@@ -962,16 +1109,13 @@ void CReportPage::ClassWeeklyChart(std::string& out, const CWeeklyProgress& week
                             Number(spread.children)}),
                 " data-week=\"" + WeekDate(weeks[i], true) + "\" data-median=\"" + Count(spread.median) + "\"");
         }
-        out += std::string("<polygon points=\"") + band + "\" fill=\"" + series.colour +
-               "\" fill-opacity=\"0.16\" stroke=\"none\"/>\n";
-        out += std::string("<polyline points=\"") + median + "\" fill=\"none\" stroke=\"" + series.colour +
-               "\" stroke-width=\"2\"" + series.dash + "/>\n" + points;
+        out += points;
     }
     out += std::string("</svg>\n<p class=\"muted\">") +
            Tr("Linie: der Median, die Hälfte der Kinder hat mindestens so viele Aufgaben sicher. Band: die mittlere "
               "Hälfte der Kinder, vom unteren bis zum oberen Viertel. Gezählt werden die Kinder, die bis zu der Woche "
               "schon gespielt haben.") +
-           "</p>\n";
+           " " + Tr("Wochen ohne Spiel (etwa Ferien) bleiben als Lücke auf der Zeitachse frei.") + "</p>\n</div>\n";
 }
 
 void CReportPage::Child(std::string& out, const ChildRecord& child, int index, const CWeeklyProgress& weekly) const
@@ -994,6 +1138,13 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
                       {Number(child.tasks), Percent(child.answered, child.tasks)});
     if (!child.days.empty())
         out += " · " + FormatText(Tr("zuletzt gespielt am %s"), {DayText(child.days.back(), true)});
+    if (child.laterGames > 0)
+        out += " · <span class=\"later\" data-later-games=\"" + std::to_string(child.laterGames) + "\">" +
+               FormatText(TrN("%s Spiel mit späterem Datum nicht mitgezählt",
+                              "%s Spiele mit späterem Datum nicht mitgezählt",
+                              static_cast<unsigned long>(child.laterGames)),
+                          {Number(child.laterGames)}) +
+               "</span>";
     out += "</p>\n";
 
     // How many cells of the two grids are in each state.
@@ -1010,7 +1161,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
     Grid(out, child, ':');
     out += "</div>\n";
 
-    out += std::string("<h3>") + Tr("Als Nächstes üben") + "</h3>\n";
+    out += std::string("<div class=\"part next\">\n<h3>") + Tr("Als Nächstes üben") + "</h3>\n";
     const std::vector<const FactRecord*> weakest = child.Weakest(true, 10);
     if (weakest.empty())
     {
@@ -1027,6 +1178,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
                           {TrP("Menü", "Ombrelux Üben")}) +
                "</p>\n";
     }
+    out += "</div>\n";
 
     int beyond = 0;
     int beyondMastered = 0;
@@ -1039,7 +1191,8 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
         }
     if (beyond > 0)
     {
-        out += std::string("<h3>") + Tr("Größere Zahlen (bis 20 und bis 99)") + "</h3>\n<p>" +
+        out += std::string("<div class=\"part beyond\">\n<h3>") + Tr("Größere Zahlen (bis 20 und bis 99)") +
+               "</h3>\n<p>" +
                FormatText(TrN("%1$s Aufgabe über das kleine Einmaleins hinaus, davon %2$s sicher.",
                               "%1$s verschiedene Aufgaben über das kleine Einmaleins hinaus, davon %2$s sicher.",
                               static_cast<unsigned long>(beyond)),
@@ -1054,13 +1207,17 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
             out += std::string(" ") + Tr("Am schwersten fallen noch:") + "</p>\n";
             FactList(out, weakBeyond);
         }
+        out += "</div>\n";
     }
 
-    out += std::string("<h3>") + Tr("Verlauf") + "</h3>\n";
+    // The two charts, side by side in print.
+    out += std::string("<div class=\"charts\">\n<div class=\"part days-part\">\n<h3>") + Tr("Verlauf") + "</h3>\n";
     Chart(out, child);
+    out += "</div>\n";
     WeeklyChart(out, weekly, static_cast<std::size_t>(index - 1));
+    out += "</div>\n";
 
-    out += std::string("<h3>") + Tr("Beste Punktzahlen") + "</h3>\n";
+    out += std::string("<div class=\"part scores-part\">\n<h3>") + Tr("Beste Punktzahlen") + "</h3>\n";
     if (child.bestScores.empty())
     {
         out += std::string("<p class=\"muted\">") + Tr("Noch keine Punktzahl in der Bestenliste.") + "</p>\n";
@@ -1075,7 +1232,7 @@ void CReportPage::Child(std::string& out, const ChildRecord& child, int index, c
                    "</li>";
         out += "</ol>\n";
     }
-    out += "</section>\n";
+    out += "</div>\n</section>\n";
 }
 
 void CReportPage::Foot(std::string& out) const

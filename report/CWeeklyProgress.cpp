@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "learning/CalendarDay.h"
+
 long long CWeeklyProgress::WeekEnd(long long when)
 {
     const std::time_t moment = static_cast<std::time_t>(when);
@@ -39,7 +41,8 @@ void CWeeklyProgress::WeekStart(long long weekEnd, int& year, int& month, int& d
 }
 
 std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
-                                                         const std::vector<long long>& weekEnds, long long now)
+                                                         const std::vector<long long>& weekEnds, long long now,
+                                                         double scale)
 {
     std::vector<FactState> states;
     states.reserve(weekEnds.size());
@@ -48,19 +51,28 @@ std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
     // in its last second, on its Sunday, as the rules stood then: a fact due
     // by then is due, one kept on the Sunday is due only in the next week.
     // The week still running stands as it is now: its Sunday has not come.
-    std::vector<TaskOutcome> upTo;
-    std::vector<long long> upToStarted;
-    upTo.reserve(fact.history.size());
-    upToStarted.reserve(fact.history.size());
+    // (Apples of games after the moment judged are left out by the model.)
+    FactMemory memory;
     std::size_t next = 0;
+    long long lastStart = 0;
+    int day = 0;
+    bool known = false;
     for (long long end : weekEnds)
     {
-        while (next < fact.history.size() && fact.started[next] < end)
+        const long long at = std::min(end - 1, now);
+        while (next < fact.history.size() && fact.games.started[next] <= at)
         {
-            upTo.push_back(fact.history[next]);
-            upToStarted.push_back(fact.started[next++]);
+            const long long start = fact.games.started[next];
+            if (!known || start != lastStart)
+            {
+                lastStart = start;
+                day = CalendarDay(start);
+                known = true;
+            }
+            memory.Add(fact.history[next], day, fact.games.games[next], fact.games.practice[next]);
+            ++next;
         }
-        states.push_back(ComputeFactState(upTo, upToStarted, std::min(end - 1, now)));
+        states.push_back(memory.State(CalendarDay(at), scale));
     }
     return states;
 }
@@ -111,7 +123,7 @@ CWeeklyProgress::CWeeklyProgress(const std::vector<ChildRecord>& children, long 
             const FactRecord& fact = entry.second;
             if (!fact.InTables())
                 continue;
-            const std::vector<FactState> states = StatesAtWeekEnds(fact, ends, now);
+            const std::vector<FactState> states = StatesAtWeekEnds(fact, ends, now, children[c].recallScale);
             const int operation = fact.op == ':' ? DIVIDE : MULTIPLY;
             for (std::size_t w = 0; w < states.size(); ++w)
                 if (states[w] == FACT_MASTERED)

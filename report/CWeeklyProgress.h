@@ -51,9 +51,10 @@ public:
     // The state of fact as it stood at the end of each week of weekEnds
     // (ascending): the report's rule on every apple of a game started
     // before that moment, judged in the week's last second, or at now if
-    // that comes first. The one place the weekly states are judged.
+    // that comes first, for a child of the recall scale scale. The one
+    // place the weekly states are judged.
     static std::vector<FactState> StatesAtWeekEnds(const FactRecord& fact, const std::vector<long long>& weekEnds,
-                                                   long long now);
+                                                   long long now, double scale = 1.0);
 
     // The end of the local week of when: the next Monday 0:00 after it.
     static long long WeekEnd(long long when);

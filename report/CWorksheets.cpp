@@ -147,7 +147,7 @@ std::vector<CWorksheets::Task> CWorksheets::ChooseTasks(const ChildRecord* child
                 continue;
             apples[fact.op == ':' ? 1 : 0] += static_cast<int>(fact.history.size());
             if (fact.state == FACT_MASTERED)
-                sureByLastMet.emplace_back(fact.started.empty() ? 0 : fact.started.back(), entry.first);
+                sureByLastMet.emplace_back(fact.games.started.empty() ? 0 : fact.games.started.back(), entry.first);
         }
     }
     const int playedApples = apples[0] + apples[1];

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "learning/CalendarDay.h"
-#include "learning/FactTrace.h"
+#include "learning/FactMemory.h"
 
 bool FactRecord::InTables() const
 {
@@ -80,13 +80,22 @@ std::vector<const FactRecord*> ChildRecord::Weakest(bool inTables, std::size_t c
 static void Finish(ChildRecord& child, long long now)
 {
     const int today = CalendarDay(now);
+    // ComputeFactState's rules, with each memory kept for the days past due;
+    // first every fact's reviews, to fit how long this child's memories last.
+    std::vector<RecallTest> tests;
+    std::vector<FactMemory> memories;
+    memories.reserve(child.facts.size());
+    for (const auto& entry : child.facts)
+        memories.push_back(FactMemoryOf(entry.second.history, entry.second.games, now, &tests));
+    child.recallScale = FitRecallScale(tests);
+    std::size_t next = 0;
     for (auto& entry : child.facts)
     {
         FactRecord& fact = entry.second;
-        // ComputeFactState's rules, with the trace kept for the days past due.
-        const FactTrace trace = FactTraceOf(fact.history, fact.started);
-        fact.state = trace.State(today);
-        fact.daysPastDue = fact.state == FACT_DUE ? trace.DaysPastDue(today) : 0;
+        const FactMemory& memory = memories[next++];
+        fact.state = memory.State(today, child.recallScale);
+        fact.recall = memory.Recall(today, child.recallScale);
+        fact.daysPastDue = memory.DaysPastDue(today, child.recallScale);
         const std::size_t recent = std::min<std::size_t>(fact.history.size(), RECENT_OUTCOMES);
         for (std::size_t i = 0; i < fact.history.size(); ++i)
         {
@@ -129,6 +138,19 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, 
         }
         ChildRecord& child = children.back();
 
+        // The page is judged as of now: a game dated later says nothing
+        // about what the child knew then.
+        if (row.gameStarted > now)
+        {
+            if (row.game != lastGame)
+            {
+                lastGame = row.game;
+                ++child.laterGames;
+                child.latestLater = std::max(child.latestLater, row.gameStarted);
+            }
+            continue;
+        }
+
         // A child's games come in order of their start, so a new day only
         // ever follows the last one.
         if (row.game != lastGame)
@@ -161,7 +183,7 @@ std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, 
             fact.result = row.task.result;
         }
         fact.history.push_back(row.task);
-        fact.started.push_back(row.gameStarted);
+        fact.games.Add(row.gameStarted, row.game, row.practice);
     }
     if (!children.empty())
         Finish(children.back(), now);

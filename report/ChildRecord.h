@@ -6,13 +6,14 @@
 #include <tuple>
 #include <vector>
 
+#include "learning/FactMemory.h"
 #include "learning/FactState.h"
 #include "scores/RecordedOutcome.h"
 
 // One fact as a child met it: the task as shown on the apples (7 x 8 is op
 // 'x', lhs 7, rhs 8; 56 : 7 is op ':', lhs 56, rhs 7), every apple that
-// carried it, oldest first, with the start of its game, and what the report
-// makes of them on the day it is made.
+// carried it, oldest first, with its game, and what the report makes of
+// them on the day it is made.
 struct FactRecord
 {
     char op = 'x';
@@ -20,10 +21,13 @@ struct FactRecord
     int rhs = 0;
     int result = 0;
     std::vector<TaskOutcome> history;
-    // When the game of each apple of history started (Unix seconds): the
-    // same order, so the history up to a moment is a prefix of it.
-    std::vector<long long> started;
+    // The game of each apple of history: when it started (Unix seconds),
+    // its key and whether it was played in practice mode; the same order,
+    // so the history up to a moment is a prefix of it.
+    FactGames games;
     FactState state = FACT_UNSEEN;
+    // The model's predicted chance of recall on the day the report is made.
+    double recall = 0.0;
     // For a due fact, the calendar days since it became due (0 on the day).
     int daysPastDue = 0;
     int answered = 0;
@@ -66,9 +70,17 @@ struct ChildRecord
     std::vector<DayRecord> days; // oldest first, only days with play
     int games = 0;
     int practiceGames = 0; // of games, those played in practice mode
+    // How long this child's memories last against the model's average (see
+    // learning/RecallScale.h), fitted to every fact of its record.
+    double recallScale = 1.0;
     int tasks = 0;
     int answered = 0;
     std::vector<int> bestScores;
+    // Games that carry a later date than the moment the page is judged at
+    // (a machine whose clock ran ahead, or a record copied from the future):
+    // left out of everything above, only counted, with the latest start.
+    int laterGames = 0;
+    long long latestLater = 0;
 
     // The fact of a grid cell, or nullptr when no apple carried it.
     const FactRecord* Find(char op, int lhs, int rhs) const;
@@ -85,5 +97,6 @@ struct ChildRecord
 // Gathers rows ordered by name (as the record reader gives them) into one
 // record per child, in the same order, and judges every fact at the
 // calendar time now (Unix seconds). Days are local calendar days of the
-// games' starts.
+// games' starts. A game that started after now is not judged: it is counted
+// in its child's laterGames (a child with only such games has no game).
 std::vector<ChildRecord> GroupByChild(const std::vector<RecordedOutcome>& rows, long long now);

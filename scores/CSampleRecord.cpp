@@ -11,6 +11,7 @@
 #include "scores/LearningRecordSchema.h"
 #include "scores/OpenUntrustedDatabase.h"
 #include "scores/WriteGameRecord.h"
+#include "shell/CalendarTime.h"
 
 static const char* const CREATE_SCORES =
     "create table if not exists scores (id INTEGER PRIMARY KEY, name TEXT, score INTEGER DEFAULT 0);";
@@ -60,7 +61,37 @@ Task DrawTask(std::mt19937& random)
     return Task{a * b, ':', divideByA ? a : b, divideByA ? b : a, range, a, b};
 }
 
+constexpr long long DAY = 86400;
+
+// Monday 0 to Sunday 6 of a UTC day number (1 January 1970 was a Thursday).
+int Weekday(long long day)
+{
+    return static_cast<int>(((day + 3) % 7 + 7) % 7);
+}
+
 } // namespace
+
+long long CSampleRecord::SchoolDate(long long firstDay, int index)
+{
+    const long long first = firstDay / DAY;
+    // Counted from the Monday of the first day's week, in weekdays.
+    const long long weekdays = Weekday(first) + index;
+    return (first - Weekday(first) + weekdays / 5 * 7 + weekdays % 5) * DAY;
+}
+
+long long CSampleRecord::FirstDayEndingBefore(long long now, int schoolDays)
+{
+    long long last = now / DAY - 1;
+    while (Weekday(last) > 4)
+        --last;
+    // Back from the last day: the first day is schoolDays - 1 weekdays
+    // earlier.
+    const int back = std::max(0, schoolDays - 1);
+    const long long lastWeekdays = Weekday(last) - back;
+    const long long weeksBack = lastWeekdays >= 0 ? 0 : (-lastWeekdays + 4) / 5;
+    const long long weekday = lastWeekdays + weeksBack * 5;
+    return (last - Weekday(last) - weeksBack * 7 + weekday) * DAY;
+}
 
 bool CSampleRecord::Write(const std::string& path, std::string& error) const
 {
@@ -85,6 +116,9 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
         ScoreStatement statements;
         ok = ok && sqlite3_prepare_v2(db, INSERT_SCORE, -1, &statements.score, nullptr) == SQLITE_OK;
 
+        const long long holiday = static_cast<long long>(std::max(0, holidayWeeks)) * 7 * DAY;
+        const long long first =
+            firstDay != 0 ? firstDay : FirstDayEndingBefore(CalendarNow(), schoolDays) - holiday;
         std::mt19937 random(seed);
         const int perChild = children > 0 ? outcomes / children : 0;
         for (int child = 0; ok && child < children; ++child)
@@ -107,8 +141,7 @@ bool CSampleRecord::Write(const std::string& path, std::string& error) const
             for (int g = 0; ok && g < games; ++g)
             {
                 const double progress = schoolDays > 1 ? static_cast<double>(days[g]) / (schoolDays - 1) : 1.0;
-                // Weekdays only: five school days to a calendar week.
-                const long long date = firstDay + (days[g] / 5 * 7 + days[g] % 5) * 86400LL;
+                const long long date = SchoolDate(first, days[g]) + (days[g] >= schoolDays / 2 ? holiday : 0);
                 const long long started =
                     date + 14 * 3600 + std::uniform_int_distribution<int>(0, 4 * 3600)(random) + g % 3 * 600;
                 const int count = g + 1 == games ? quota : std::min(quota, 15 + static_cast<int>(random() % 31));

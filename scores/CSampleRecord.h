@@ -15,8 +15,21 @@ public:
     int children = 30;
     int outcomes = 50000;
     int schoolDays = 190;  // weekdays, from firstDay on
+    // Weeks of holiday in the middle of the year, when nobody plays.
+    int holidayWeeks = 2;
     unsigned seed = 12;
-    long long firstDay = 1788134400; // Monday 31 August 2026, 00:00 UTC
+    // The first school day, 00:00 UTC of a weekday; 0: the school year
+    // that ends on the last weekday before the day it is written (by the
+    // calendar, CalendarNow), so that no game is dated after it (the
+    // holiday counted in).
+    long long firstDay = 0;
+
+    // The first school day of the year of schoolDays weekdays whose last
+    // day is the last weekday before the UTC day of now.
+    static long long FirstDayEndingBefore(long long now, int schoolDays);
+    // The day of school day index (0 the first): firstDay plus that many
+    // weekdays, weekends skipped (00:00 UTC).
+    static long long SchoolDate(long long firstDay, int index);
 
     // Writes the record into a new file at path (it must not exist yet).
     // False with a sentence in error; the file may then be half written.

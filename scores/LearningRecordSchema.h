@@ -28,8 +28,11 @@
 //                 that struck it; NULL otherwise and in older games
 //   sharedAnswer  1 when the answer struck apples of two or more different
 //                 facts at once, else 0
-// ownSeconds and sharedAnswer are added in place to files made before they
-// existed, like practice.
+//   afterWrongAnswer  1 when the child had sent one or more answers that
+//                 struck nothing while this apple's task could be read (a
+//                 hit among guesses), else 0
+// ownSeconds, sharedAnswer and afterWrongAnswer are added in place to files
+// made before they existed, like practice.
 static const char* const LEARNING_RECORD_SCHEMA =
     "create table if not exists games ("
     " id INTEGER PRIMARY KEY,"
@@ -51,7 +54,8 @@ static const char* const LEARNING_RECORD_SCHEMA =
     " outcome TEXT NOT NULL,"
     " seconds REAL,"
     " ownSeconds REAL,"
-    " sharedAnswer INTEGER NOT NULL DEFAULT 0);"
+    " sharedAnswer INTEGER NOT NULL DEFAULT 0,"
+    " afterWrongAnswer INTEGER NOT NULL DEFAULT 0);"
     "create index if not exists outcomesByGame on outcomes(game);"
     "create index if not exists gamesByName on games(name);";
 
@@ -73,4 +77,5 @@ static const AddedColumn ADDED_COLUMNS[] = {
     // Outcomes of an older file have no own answer time: NULL.
     {"outcomes", "ownSeconds", "alter table outcomes add column ownSeconds REAL;"},
     {"outcomes", "sharedAnswer", "alter table outcomes add column sharedAnswer INTEGER NOT NULL DEFAULT 0;"},
+    {"outcomes", "afterWrongAnswer", "alter table outcomes add column afterWrongAnswer INTEGER NOT NULL DEFAULT 0;"},
 };

@@ -11,13 +11,14 @@
 // games of one child that overlap in time are ordered by their start, and
 // their apples follow each game in turn. Files from before a column existed
 // are read with the designed game's value in its place.
-static std::string SelectOutcomes(bool practice, bool ownSeconds, bool sharedAnswer, bool oneName)
+static std::string SelectOutcomes(bool practice, bool ownSeconds, bool sharedAnswer, bool afterWrong, bool oneName)
 {
     std::string sql = "select g.name, g.started, g.id, o.lhs, o.op, o.rhs, o.result, o.numberRange,"
                       " o.outcome, o.seconds, ";
     sql += practice ? "g.practice, " : "0, ";
     sql += ownSeconds ? "o.ownSeconds, " : "NULL, ";
-    sql += sharedAnswer ? "o.sharedAnswer" : "0";
+    sql += sharedAnswer ? "o.sharedAnswer, " : "0, ";
+    sql += afterWrong ? "o.afterWrongAnswer" : "0";
     sql += " from outcomes o join games g on g.id = o.game";
     sql += oneName ? " where g.name = ? order by g.started, g.id, o.id;"
                    : " order by g.name collate nocase, g.name, g.started, g.id, o.id;";
@@ -149,6 +150,9 @@ static bool TakeRow(sqlite3_stmt* statement, RecordedOutcome& row)
     row.game = sqlite3_column_int64(statement, 2);
     row.practice = sqlite3_column_type(statement, 10) == SQLITE_INTEGER && sqlite3_column_int64(statement, 10) != 0;
     ReadAnswerColumns(statement, 11, row.task);
+    row.task.afterWrongAnswer = row.task.kind == OUTCOME_ANSWERED &&
+                                sqlite3_column_type(statement, 13) == SQLITE_INTEGER &&
+                                sqlite3_column_int64(statement, 13) != 0;
     return true;
 }
 
@@ -159,16 +163,19 @@ int ReadRecordedOutcomes(sqlite3* db, const std::string& name, OutcomeLimits& li
     bool hasPractice = false;
     bool hasOwnSeconds = false;
     bool hasSharedAnswer = false;
+    bool hasAfterWrong = false;
     int result = HasPracticeColumn(db, hasPractice);
     if (result == SQLITE_OK)
         result = HasColumn(db, "outcomes", "ownSeconds", hasOwnSeconds);
     if (result == SQLITE_OK)
         result = HasColumn(db, "outcomes", "sharedAnswer", hasSharedAnswer);
+    if (result == SQLITE_OK)
+        result = HasColumn(db, "outcomes", "afterWrongAnswer", hasAfterWrong);
     if (result != SQLITE_OK)
         return result;
 
     sqlite3_stmt* statement = nullptr;
-    const std::string sql = SelectOutcomes(hasPractice, hasOwnSeconds, hasSharedAnswer, !name.empty());
+    const std::string sql = SelectOutcomes(hasPractice, hasOwnSeconds, hasSharedAnswer, hasAfterWrong, !name.empty());
     result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
     if (result == SQLITE_OK && !name.empty())
         result = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);

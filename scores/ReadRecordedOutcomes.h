@@ -22,7 +22,7 @@ int HasColumn(sqlite3* db, const char* table, const char* column, bool& has);
 int HasPracticeColumn(sqlite3* db, bool& has);
 
 // Adds the columns that came after the first learning record (the practice
-// column of games, ownSeconds and sharedAnswer of outcomes) to tables that
+// column of games, ownSeconds, sharedAnswer and afterWrongAnswer of outcomes) to tables that
 // lack them; their rows get the value of the designed game (0, NULL, 0).
 // Returns the SQLite result (SQLITE_OK also when there was nothing to do).
 // The scores table is never touched.

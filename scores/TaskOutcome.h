@@ -39,6 +39,9 @@ struct TaskOutcome
     // The points a struck apple earned (100 to 500); 0 for a missed one and
     // in the score file, which keeps only the game's sum.
     int points = 0;
+    // The child had sent one or more answers that struck nothing while this
+    // apple's task could be read: a hit among guesses is never quick.
+    bool afterWrongAnswer = false;
 };
 
 // How the learning record's outcomes table spells a kind, and back (-1 for

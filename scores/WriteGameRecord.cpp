@@ -8,8 +8,8 @@
 static const char* const INSERT_GAME =
     "insert into games(name, started, ended, score, wrongAnswers, ending, practice) values(?,?,?,?,?,?,?);";
 static const char* const INSERT_OUTCOME =
-    "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds, ownSeconds, sharedAnswer)"
-    " values(?,?,?,?,?,?,?,?,?,?);";
+    "insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds, ownSeconds, sharedAnswer,"
+    " afterWrongAnswer) values(?,?,?,?,?,?,?,?,?,?,?);";
 
 // Binds the values of one outcome row and steps it; the statement is reset
 // for the next row.
@@ -40,6 +40,8 @@ static bool InsertOutcome(sqlite3_stmt* statement, sqlite3_int64 game, const Tas
                      : sqlite3_bind_null(statement, 9);
     if (result == SQLITE_OK)
         result = sqlite3_bind_int(statement, 10, outcome.sharedAnswer ? 1 : 0);
+    if (result == SQLITE_OK)
+        result = sqlite3_bind_int(statement, 11, outcome.afterWrongAnswer ? 1 : 0);
     return result == SQLITE_OK && sqlite3_step(statement) == SQLITE_DONE;
 }
 

@@ -33,3 +33,24 @@ install_packages() {
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
     fi
 }
+
+# Installs the npm packages pinned in FOLDER/package.json and
+# FOLDER/package-lock.json into DEST/node_modules (npm ci, exactly the
+# locked versions), unless DEST already holds that lock's install. Needs
+# Node.js with npm: the machine's, or Debian's packages nodejs and npm.
+install_npm_packages() {
+    local folder="$1" dest="$2"
+    if ! command -v npm >/dev/null 2>&1; then
+        echo "Installing Debian packages: nodejs npm"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm
+    fi
+    mkdir -p "$dest"
+    if [ -d "$dest/node_modules" ] && cmp -s "$folder/package-lock.json" "$dest/package-lock.json" &&
+        cmp -s "$folder/package.json" "$dest/package.json"; then
+        return 0
+    fi
+    cp "$folder/package.json" "$folder/package-lock.json" "$dest/"
+    echo "Installing npm packages of $folder into $dest"
+    (cd "$dest" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+}

@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/CTimer.h"
 
-CTimer::CTimer() : delta(0.0f), now(0.0f), last(ReadSeconds())
+CTimer::CTimer() : delta(0.0), now(0.0), last(0.0), lastTicks(ReadTicks())
 {
+    last = static_cast<double>(lastTicks) / 1000.0;
 }
 
-float CTimer::ReadSeconds()
+Uint64 CTimer::ReadTicks()
 {
-    Uint32 ticks = tickSource != nullptr ? tickSource() : SDL_GetTicks();
-    return static_cast<float>(ticks / 1000.0);
+    return tickSource != nullptr ? tickSource() : SDL_GetTicks64();
 }
 
 void CTimer::Update()
 {
-    float t = ReadSeconds();
-    now = t;
-    delta = t - last;
-    last = t;
+    const Uint64 ticks = ReadTicks();
+    now = static_cast<double>(ticks) / 1000.0;
+    // A source that went back (a test resetting its clock) gives no time.
+    delta = ticks >= lastTicks ? static_cast<double>(ticks - lastTicks) / 1000.0 : 0.0;
+    last = now;
+    lastTicks = ticks;
 }
 
 void CTimer::SetTickSource(TickSource source)

@@ -79,7 +79,7 @@ void ReportFixture::Language(const char* code)
     ASSERT_EQ("", warning) << "the build's catalogue of " << code;
 }
 
-std::string ReportFixture::Page(const std::vector<RecordedOutcome>& rows) const
+std::string ReportFixture::Page(const std::vector<RecordedOutcome>& rows, long long now) const
 {
-    return CReportPage(static_cast<std::time_t>(test::DAY0), "/tmp/scores.db").Build(GroupByChild(rows, test::DAY0));
+    return CReportPage(static_cast<std::time_t>(now), "/tmp/scores.db").Build(GroupByChild(rows, now));
 }

@@ -41,7 +41,8 @@ protected:
     // Speaks language from now on, with the catalogues of this build.
     void Language(const char* code);
 
-    std::string Page(const std::vector<RecordedOutcome>& rows) const;
+    // The page of rows made at now (DAY0 unless given).
+    std::string Page(const std::vector<RecordedOutcome>& rows, long long now = test::DAY0) const;
 
     bool hadZone = false;
     std::string oldZone;

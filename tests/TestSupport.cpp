@@ -186,19 +186,19 @@ void MakeGameFolder(const std::string& dir)
     WriteFile(dir + "/fonts/FreeSans.ttf", ReadFile(OMBRELUX_FONT_FILE));
 }
 
-static Uint32 ticks = 0;
+static Uint64 ticks = 0;
 
-void SetTicks(Uint32 ms)
+void SetTicks(Uint64 ms)
 {
     ticks = ms;
 }
 
-void AdvanceTicks(Uint32 ms)
+void AdvanceTicks(Uint64 ms)
 {
     ticks += ms;
 }
 
-Uint32 TestTicks()
+Uint64 TestTicks()
 {
     return ticks;
 }

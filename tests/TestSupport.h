@@ -37,9 +37,9 @@ void MakeGameFolder(const std::string& dir);
 std::vector<std::string> GameFiles();
 
 // The frame clock of the tests: ticks in milliseconds, set by the test.
-void SetTicks(Uint32 ms);
-void AdvanceTicks(Uint32 ms);
-Uint32 TestTicks();
+void SetTicks(Uint64 ms);
+void AdvanceTicks(Uint64 ms);
+Uint64 TestTicks();
 
 // The calendar second of the tests (what the game reseeds its random numbers
 // with), set by the test.

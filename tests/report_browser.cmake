@@ -26,3 +26,20 @@ set_tests_properties(report.browser_class PROPERTIES
   TIMEOUT 300
   SKIP_RETURN_CODE 77
   ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")
+
+# The pages as a school's IT checks them, in one browser start: axe-core
+# (WCAG 2.1 A and AA) on the class page and the one-child page in every
+# language, the worksheets and the auskunft page; the prints counted (a page
+# per child, no heading last on a page, no legend split); no chart's text
+# out of its chart; the legend at a phone's width. axe-core comes from
+# tests/report/node, installed by scripts/test (npm ci) into the build tree.
+set(OMBRELUX_AXE ${CMAKE_BINARY_DIR}/node-checks/node_modules/axe-core/axe.min.js)
+add_test(NAME report.audit
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/report/audit_test.sh
+    $<TARGET_FILE:ombrelux-report> $<TARGET_FILE:ombrelux_sample_record> $<TARGET_FILE:ombrelux-verwalten>
+    ${OMBRELUX_AXE} ${CMAKE_CURRENT_BINARY_DIR}/report-audit-artifacts)
+set_tests_properties(report.audit PROPERTIES
+  LABELS "browser;audit"
+  TIMEOUT 900
+  SKIP_RETURN_CODE 77
+  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")

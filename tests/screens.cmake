@@ -1,18 +1,28 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The screens command runs the real game headless and saves four pictures.
+# The screens command runs the real game headless and saves its pictures:
+# four of the normal game, six in practice mode (with its solved tasks).
 # Included by tests/CMakeLists.txt, this registers the test; run as a script
 # (cmake -P) it is the test: run the command into a fresh folder, then check
 # that every picture is a PNG of the 800x600 back buffer.
 if(CMAKE_SCRIPT_MODE_FILE)
+  # The normal game's screens, and practice mode's with its solved tasks.
+  foreach(mode normal practice)
   file(REMOVE_RECURSE "${OUT}")
-  execute_process(COMMAND "${SCREENS}" "${OUT}"
+  if(mode STREQUAL "practice")
+    set(option --ueben)
+    set(names start playing help solved help-solved gameover)
+  else()
+    set(option "")
+    set(names start playing help gameover)
+  endif()
+  execute_process(COMMAND "${SCREENS}" ${option} "${OUT}"
     RESULT_VARIABLE status
     ERROR_VARIABLE errors
     TIMEOUT 50)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "ombrelux_screens: expected exit status 0, got '${status}'\n${errors}")
+    message(FATAL_ERROR "ombrelux_screens ${option}: expected exit status 0, got '${status}'\n${errors}")
   endif()
-  foreach(name start playing help gameover)
+  foreach(name ${names})
     set(png "${OUT}/${name}.png")
     if(NOT EXISTS "${png}")
       message(FATAL_ERROR "expected ${png}, got no such file")
@@ -27,6 +37,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     if(NOT size STREQUAL "0000032000000258")
       message(FATAL_ERROR "${png}: expected 800x600 (0000032000000258), got ${size}")
     endif()
+  endforeach()
   endforeach()
   file(REMOVE_RECURSE "${OUT}")
   return()

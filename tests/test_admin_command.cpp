@@ -302,6 +302,34 @@ TEST(AdminCommand, AccessCopyHoldsEveryRowOfTheChildAndNothingElse)
         EXPECT_EQ(std::string::npos, page.find(forbidden)) << "the page loads nothing and runs nothing: " << forbidden;
 }
 
+// The access page tells how to delete this child, with its name as the
+// command takes it (a name with a blank in quotes), not a placeholder.
+TEST(AdminCommand, AccessPageShowsTheDeletionOfThisChild)
+{
+    const std::string dir = test::MakeTempDir();
+    AdminFile file(dir + "/scores.db");
+    FillClass(file);
+    const struct
+    {
+        const char* name;
+        const char* folder;
+        const char* command;
+    } cases[] = {
+        {"Kira", "kira", "<code>ombrelux-verwalten loeschen Kira</code>"},
+        {"Kira 2", "kira2", "<code>ombrelux-verwalten loeschen &#39;Kira 2&#39;</code>"},
+        {"Ki-ra 2", "kira2b", "<code>ombrelux-verwalten loeschen &#39;Kira 2&#39;</code>"}, // as the game stores it
+    };
+    for (const auto& c : cases)
+    {
+        const Result result =
+            RunAdmin({"auskunft", c.name, "--output", dir + "/" + c.folder, "--database", file.path, "--local"});
+        ASSERT_EQ(CAdminCommand::STATUS_OK, result.status) << c.name << ": " << result.err;
+        const std::string page = test::ReadFile(dir + "/" + c.folder + "/" + CAccessCopy::PAGE);
+        EXPECT_NE(std::string::npos, page.find(c.command)) << c.name << ": expected " << c.command;
+        EXPECT_EQ(std::string::npos, page.find("loeschen NAME")) << c.name;
+    }
+}
+
 TEST(AdminCommand, DeletionTakesTheChildFromEveryTableAndNothingElse)
 {
     struct Case

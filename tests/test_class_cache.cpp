@@ -21,6 +21,7 @@
 #include "classroom/CClassRecord.h"
 #include "classroom/GameKey.h"
 #include "classroom/Sha256.h"
+#include "game/CPracticeMode.h"
 #include "learning/CFactBook.h"
 #include "scores/CClassCache.h"
 #include "scores/CDBConnection.h"

@@ -1,61 +1,77 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rules that colour each fact of the Lernstand page, as tables of
-// outcome sequences (oldest first, with the calendar days they came on) and
-// the state they must give on a day.
+// How the memory model judges each fact of the Lernstand page and of
+// practice mode: the grade of every apple, the model's stability and chance
+// of recall, and the state it gives on a day, as tables of outcome sequences
+// (oldest first, with the calendar days and games they came in).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "learning/CalendarDay.h"
+#include "learning/FactMemory.h"
 #include "learning/FactState.h"
-#include "learning/FactTrace.h"
+#include "learning/MemoryModel.h"
 
 namespace
 {
 
 // Noon of a local calendar day, counted from 1 March 2026.
-long long Noon(int day)
+long long Noon(int day, int hour = 12, int minute = 0)
 {
     std::tm local{};
     local.tm_year = 2026 - 1900;
     local.tm_mon = 2;
     local.tm_mday = 1 + day;
-    local.tm_hour = 12;
+    local.tm_hour = hour;
+    local.tm_min = minute;
     local.tm_isdst = -1;
     return static_cast<long long>(std::mktime(&local));
 }
 
-// A compact history. Each step is one apple of the current day:
+// A compact history. Each step is one apple of the current game:
 //   "a2.5"  answered, the child's own time 2.5 s (the apple was on its way
 //           ten seconds longer)
+//   "w2"    answered in 2 s, after answers that struck nothing while the
+//           task could be read
 //   "o12"   answered in an older game: 12 s from appearing, no own time
 //   "a"     answered, no seconds stored at all
 //   "s2"    answered in 2 s, but the answer struck another fact too
 //   "h"     reached a horse, "f" fell out
-//   "|"     the next calendar day; "+6" six days later
-// started gets the moment of each apple's game.
+//   "|"     a game on the next calendar day; "+6" six days later
+//   "#"     another game on the same day
+//   "P"     the games from here on are played in practice mode
 struct History
 {
     std::vector<TaskOutcome> apples;
-    std::vector<long long> started;
+    FactGames games;
 };
 
 History HistoryOf(const std::vector<std::string>& steps)
 {
     History history;
     int day = 0;
+    long long game = 1;
+    bool practice = false;
     for (const std::string& step : steps)
     {
-        if (step == "|")
+        if (step == "|" || step[0] == '+')
         {
-            ++day;
+            day += step == "|" ? 1 : std::stoi(step.substr(1));
+            ++game;
             continue;
         }
-        if (step[0] == '+')
+        if (step == "#")
         {
-            day += std::stoi(step.substr(1));
+            ++game;
+            continue;
+        }
+        if (step == "P")
+        {
+            practice = true;
             continue;
         }
         TaskOutcome outcome;
@@ -63,38 +79,27 @@ History HistoryOf(const std::vector<std::string>& steps)
         switch (step[0])
         {
         case 'a':
+        case 'w':
+        case 's':
             outcome.seconds = number < 0.0f ? -1.0f : number + 10.0f;
             outcome.ownSeconds = number;
+            outcome.afterWrongAnswer = step[0] == 'w';
+            outcome.sharedAnswer = step[0] == 's';
             break;
         case 'o':
             outcome.seconds = number;
-            break;
-        case 's':
-            outcome.seconds = number + 10.0f;
-            outcome.ownSeconds = number;
-            outcome.sharedAnswer = true;
             break;
         default:
             outcome.kind = step[0] == 'h' ? OUTCOME_HORSE : OUTCOME_FELL;
             outcome.seconds = 0.0f;
         }
         history.apples.push_back(outcome);
-        history.started.push_back(Noon(day));
+        // Games of one day start a minute apart, all around noon.
+        history.games.Add(Noon(day, 12, static_cast<int>(game % 60)), game, practice);
     }
     return history;
 }
 
-FactState StateOf(const History& history, long long now)
-{
-    return ComputeFactState(history.apples, history.started, now);
-}
-
-FactTrace TraceOf(const History& history)
-{
-    return FactTraceOf(history.apples, history.started);
-}
-
-// The calendar day of the last step of a history (with its day marks).
 int LastDay(const std::vector<std::string>& steps)
 {
     int day = 0;
@@ -103,179 +108,392 @@ int LastDay(const std::vector<std::string>& steps)
     return day;
 }
 
-std::vector<std::string> Repeat(const std::string& step, int times, std::vector<std::string> then = {})
+FactMemory MemoryOf(const std::vector<std::string>& steps)
 {
-    std::vector<std::string> steps(static_cast<std::size_t>(times), step);
-    steps.insert(steps.end(), then.begin(), then.end());
-    return steps;
+    const History history = HistoryOf(steps);
+    return FactMemoryOf(history.apples, history.games, Noon(LastDay(steps) + 1000));
 }
 
-struct StateCase
+FactState StateOf(const std::vector<std::string>& steps, int judgedDaysLater)
 {
-    const char* what;
-    std::vector<std::string> steps;
-    int judgedDaysLater; // the day judged, after the day of the last step
-    FactState expected;
-};
+    const History history = HistoryOf(steps);
+    return ComputeFactState(history.apples, history.games, Noon(LastDay(steps) + judgedDaysLater, 18));
+}
 
-TEST(FactState, TableOfCases)
+// ---------------------------------------------------------------- the model
+
+// The forgetting curve of FSRS-6: 90 % after exactly the stability, a power
+// law beyond, the same shape whatever the stability.
+TEST(MemoryModel, RecallIsNinetyPercentAfterTheStabilityAndFallsSlowlyBeyond)
 {
-    const std::vector<StateCase> cases = {
-        {"never asked", {}, 0, FACT_UNSEEN},
-        {"answered once, quickly", {"a3"}, 0, FACT_LEARNING},
-        {"reached a horse once", {"h"}, 0, FACT_PRACTICE},
-        {"fell out once", {"f"}, 0, FACT_PRACTICE},
-        {"two quick answers are not yet enough", {"a2", "|", "a2"}, 0, FACT_LEARNING},
-        {"three quick answers on one day are not yet kept", {"a2", "a2", "a2"}, 0, FACT_LEARNING},
-        {"three quick answers on two days", {"a2", "a3", "|", "a3.5"}, 0, FACT_MASTERED},
-        {"the two days may lie a week apart", {"a2", "+7", "a2", "a2"}, 0, FACT_MASTERED},
-        {"the own limit itself still counts", {"a4", "|", "a4", "a4"}, 0, FACT_MASTERED},
-        {"just over the own limit", {"a3", "|", "a4.1", "a3"}, 0, FACT_LEARNING},
-        {"the run of quick answers starts after the slow one", {"a2", "a6", "|", "a2", "a2"}, 0, FACT_LEARNING},
-        {"slow but reliable", {"a8", "a9", "|", "a7", "a8"}, 0, FACT_LEARNING},
-        // The apple was on its way 12 s and more; the child's own time decides.
-        {"quick by its own time though long on its way", {"a1", "|", "a1", "a1"}, 0, FACT_MASTERED},
-        {"older games: quick within 10 s of appearing", {"o4", "|", "o10", "o9"}, 0, FACT_MASTERED},
-        {"older games: just over 10 s", {"o4", "|", "o10.5", "o4"}, 0, FACT_LEARNING},
-        {"older and newer games together", {"o9", "|", "a3", "a2"}, 0, FACT_MASTERED},
-        {"answers without stored seconds are not quick", {"a", "|", "a", "a"}, 0, FACT_LEARNING},
-        {"shared answers alone tell nothing", {"s2", "|", "s2", "s2"}, 0, FACT_LEARNING},
-        {"a shared answer is no quick one", {"a2", "a2", "|", "s2"}, 0, FACT_LEARNING},
-        {"nor does it break a run", {"a2", "a2", "|", "s9", "a2"}, 0, FACT_MASTERED},
-        {"nor does it make a miss good", {"a2", "h", "s2"}, 0, FACT_PRACTICE},
-        // A single miss of a mastered fact calls for a check; the next apple
-        // decides.
-        {"a miss after being mastered", {"a2", "|", "a2", "a2", "h"}, 0, FACT_DUE},
-        {"fell out after being mastered", {"a2", "|", "a2", "a2", "f"}, 0, FACT_DUE},
-        {"a miss after being mastered, then a quick answer", {"a2", "|", "a2", "a2", "h", "a3"}, 0, FACT_MASTERED},
-        {"a miss after being mastered, then a slow answer", {"a2", "|", "a2", "a2", "h", "a6"}, 0, FACT_LEARNING},
-        {"two misses after being mastered", {"a2", "|", "a2", "a2", "h", "f"}, 0, FACT_PRACTICE},
-        {"a miss before being mastered", {"a2", "a2", "a2", "h"}, 0, FACT_PRACTICE},
-        {"an early miss, then three quick answers on two days", {"h", "a3", "|", "a3", "a3"}, 0, FACT_MASTERED},
-        {"answered last, misses outnumber answers", {"h", "f", "h", "a3"}, 0, FACT_PRACTICE},
-        {"as many misses as answers", {"h", "a3"}, 0, FACT_LEARNING},
-        {"misses outnumber even the quick answers", Repeat("h", 4, {"a3", "|", "a3", "a3"}), 0, FACT_PRACTICE},
-        // Eight misses, then five quick answers: of the latest ten, five
-        // missed and five answered, so the old misses no longer count.
-        {"old misses fade out of the latest ten", Repeat("h", 8, Repeat("a3", 3, {"|", "a3", "a3"})), 0,
-         FACT_MASTERED},
-        {"six misses of the latest ten", Repeat("a3", 5, Repeat("h", 6, Repeat("a3", 4))), 0, FACT_PRACTICE},
-        {"mastered, judged the next day: due", {"a2", "|", "a2", "a2"}, 1, FACT_DUE},
-        {"due stays due", {"a2", "|", "a2", "a2"}, 40, FACT_DUE},
-        {"a fact never mastered is never due", {"a2", "a2"}, 40, FACT_LEARNING},
-        {"a miss is practice however long ago", {"h"}, 40, FACT_PRACTICE},
-    };
-    for (const StateCase& c : cases)
+    for (double stability : {0.212, 1.0, 2.3065, 7.0, 30.0, 365.0})
     {
-        const long long now = Noon(LastDay(c.steps) + c.judgedDaysLater);
-        const FactState got = StateOf(HistoryOf(c.steps), now);
-        EXPECT_EQ(c.expected, got) << c.what << ": expected " << FactStateKey(c.expected) << ", got "
-                                   << FactStateKey(got);
+        EXPECT_NEAR(1.0, RecallAfter(0.0, stability), 1e-12) << stability;
+        EXPECT_NEAR(0.9, RecallAfter(stability, stability), 1e-9) << stability;
+        EXPECT_GT(RecallAfter(stability / 2, stability), 0.9) << stability;
+        EXPECT_LT(RecallAfter(stability * 2, stability), 0.9) << stability;
+        EXPECT_GT(RecallAfter(stability * 2, stability), RecallAfter(stability * 3, stability)) << stability;
     }
+    EXPECT_EQ(0.0, RecallAfter(3.0, 0.0)) << "nothing learnt, nothing recalled";
 }
 
-// The review intervals: a mastered fact comes due after 1, 3, 7, 14 and 30
-// days; each quick answer on or after the day it is due makes the next
-// interval longer, a quick answer before only starts the same interval
-// again, and a miss starts them over.
-TEST(FactState, ReviewIntervalsGrowWithEachReviewKeptAndAMissStartsThemOver)
+// The first grade sets the published starting points; a grade on a later
+// day moves them as the published model does.
+TEST(MemoryModel, GradesMoveStabilityAndDifficultyAsTheModelSays)
 {
-    struct Step
+    EXPECT_NEAR(0.212, InitialStability(GRADE_AGAIN), 1e-9);
+    EXPECT_NEAR(1.2931, InitialStability(GRADE_HARD), 1e-9);
+    EXPECT_NEAR(2.3065, InitialStability(GRADE_GOOD), 1e-9);
+    EXPECT_GT(InitialDifficulty(GRADE_AGAIN), InitialDifficulty(GRADE_HARD));
+    EXPECT_GT(InitialDifficulty(GRADE_HARD), InitialDifficulty(GRADE_GOOD));
+
+    struct Case
     {
         const char* what;
-        std::vector<std::string> steps; // added to the history so far
-        int lastMasteredDay;            // the last day (after the steps) still mastered; due the day after
+        double difficulty;
+        double stability;
+        double days;
     };
-    const std::vector<Step> path = {
-        {"mastered on day 1", {"a2", "a2", "|", "a2"}, 1},
-        {"kept on day 2, when due: 3 days", {"|", "a2"}, 4},
-        {"kept on day 5: 7 days", {"+3", "a2"}, 11},
-        {"kept on day 12: 14 days", {"+7", "a2"}, 25},
-        {"kept on day 26: 30 days", {"+14", "a2"}, 55},
-        {"kept on day 56: still 30 days", {"+30", "a2"}, 85},
-        {"answered early, on day 60: 30 days from then", {"+4", "a2"}, 89},
-        // The miss starts the intervals over; the quick answer that settles
-        // it is the first review kept.
-        {"a miss on day 61, settled by a quick answer: 3 days", {"|", "h", "a2"}, 63},
-        {"answered early on day 62: 3 days from then", {"|", "a2"}, 64},
-        {"two misses on day 63, then quick on days 63 and 64: 1 day", {"|", "h", "h", "a2", "a2", "|", "a2"}, 64},
-        {"a slow answer on day 65 ends it", {"|", "a6"}, -1},
+    const Case cases[] = {
+        {"an easy fact, reviewed when due", 2.0, 2.3, 2.3},
+        {"an easy fact, reviewed the next day", 2.0, 2.3, 1.0},
+        {"a hard fact, reviewed late", 9.0, 5.0, 20.0},
+        {"a long-kept fact", 5.0, 60.0, 60.0},
     };
-    std::vector<std::string> steps;
-    for (const Step& step : path)
+    for (const Case& c : cases)
     {
-        steps.insert(steps.end(), step.steps.begin(), step.steps.end());
-        const History history = HistoryOf(steps);
-        const int day = LastDay(steps);
-        if (step.lastMasteredDay < 0)
+        const double recall = RecallAfter(c.days, c.stability);
+        const double good = NextStability(c.difficulty, c.stability, recall, GRADE_GOOD);
+        const double hard = NextStability(c.difficulty, c.stability, recall, GRADE_HARD);
+        const double again = NextStability(c.difficulty, c.stability, recall, GRADE_AGAIN);
+        EXPECT_GT(good, hard) << c.what << ": a quick answer counts more than a slow one";
+        EXPECT_GT(hard, c.stability) << c.what << ": a slow right answer still makes it last longer";
+        EXPECT_LT(again, c.stability) << c.what << ": a lapse makes it last shorter";
+        EXPECT_GT(NextDifficulty(c.difficulty, GRADE_AGAIN), NextDifficulty(c.difficulty, GRADE_GOOD)) << c.what;
+    }
+    // Spacing: the same recall after a longer pause helps more.
+    EXPECT_GT(NextStability(5.0, 4.0, RecallAfter(8.0, 4.0), GRADE_GOOD),
+              NextStability(5.0, 4.0, RecallAfter(1.0, 4.0), GRADE_GOOD));
+    // On the same day a recall never lowers the stability, a lapse does.
+    for (FactGrade grade : {GRADE_HARD, GRADE_GOOD})
+        EXPECT_GE(SameDayStability(3.0, grade), 3.0) << grade;
+    EXPECT_LT(SameDayStability(3.0, GRADE_AGAIN), 3.0);
+}
+
+// ---------------------------------------------------------------- the child's scale
+
+// Reviews drawn from a child whose memories last trueScale times the
+// model's: at each pause, the share recalled is what that child recalls.
+std::vector<RecallTest> ReviewsOfAChild(double trueScale, int perPause)
+{
+    std::vector<RecallTest> tests;
+    for (float stability : {1.3f, 2.3f, 7.0f})
+        for (float days : {1.0f, 2.0f, 4.0f, 8.0f})
         {
-            EXPECT_EQ(FACT_LEARNING, StateOf(history, Noon(day))) << step.what;
-            continue;
+            const double recall = RecallAfter(days, trueScale * stability);
+            const int recalled = static_cast<int>(std::lround(recall * perPause));
+            for (int i = 0; i < perPause; ++i)
+                tests.push_back(RecallTest{days, stability, i < recalled});
         }
-        EXPECT_EQ(FACT_MASTERED, StateOf(history, Noon(step.lastMasteredDay)))
-            << step.what << ": expected mastered on day " << step.lastMasteredDay;
-        EXPECT_EQ(FACT_DUE, StateOf(history, Noon(step.lastMasteredDay + 1)))
-            << step.what << ": expected due on day " << step.lastMasteredDay + 1;
-        const FactTrace trace = TraceOf(history);
-        EXPECT_EQ(0, trace.DaysPastDue(CalendarDay(Noon(step.lastMasteredDay + 1)))) << step.what;
+    return tests;
+}
+
+TEST(RecallScale, FitsHowLongTheChildsMemoriesLast)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<RecallTest> tests;
+        double low;
+        double high;
+    };
+    const Case cases[] = {
+        {"no reviews: the published average", {}, 1.0, 1.0},
+        {"a child like the average", ReviewsOfAChild(1.0, 50), 0.85, 1.15},
+        {"a child who forgets three times as fast", ReviewsOfAChild(1.0 / 3.0, 50), 0.28, 0.40},
+        {"a child who keeps twice as long", ReviewsOfAChild(2.0, 50), 1.6, 2.4},
+        // Two reviews alone move it little from the average.
+        {"two reviews, both forgotten", {RecallTest{1.0f, 2.3f, false}, RecallTest{2.0f, 2.3f, false}}, 0.2, 1.0},
+        {"every review forgotten: the least", std::vector<RecallTest>(400, RecallTest{1.0f, 2.3f, false}),
+         RECALL_SCALE_MIN, RECALL_SCALE_MIN * 1.1},
+    };
+    for (const Case& c : cases)
+    {
+        const double scale = FitRecallScale(c.tests);
+        EXPECT_GE(scale, c.low) << c.what;
+        EXPECT_LE(scale, c.high) << c.what;
     }
 }
 
-// What the practice mode reads of a trace: a fact whose latest answer was
-// quick is known well enough to leave the working set; it is due for
-// confirmation on any day after its latest answer, until quick answers on a
-// second day have made it mastered.
-TEST(FactState, FluentFactsAndTheDayTheyComeAgain)
+// The scale is fitted to the facts a child learns in the game: reviews of
+// facts it answered quickly before, answered quickly again or slowly. A
+// fact it knew at its first apple keeps the model's average whatever the
+// scale; a child who is never quick gives no reviews.
+TEST(RecallScale, OnlyWhatTheChildLearntHereCountsAndIsScaled)
 {
     struct Case
     {
         const char* what;
         std::vector<std::string> steps;
-        bool fluent;
-        int pastDueNextDay; // DaysPastDue the day after the last step
+        std::size_t reviews;
+        bool knownAtFirst;
     };
     const Case cases[] = {
-        {"one quick answer on its first apple", {"a2"}, true, 0},
-        {"two quick answers", {"a2", "a3"}, true, 0},
-        {"slow first, then a quick answer", {"a8", "a2"}, true, 0},
-        {"quick first, then slow", {"a2", "a8"}, false, FactTrace::NOT_DUE},
-        {"mastered yesterday", {"a2", "|", "a2", "a2"}, true, 0},
-        {"mastered with three days to go", {"a2", "|", "a2", "a2", "|", "a2"}, true, -2},
-        {"missed last", {"a2", "a2", "a2", "h"}, false, FactTrace::NOT_DUE},
-        {"mastered, then missed once: due from the miss", {"a2", "|", "a2", "a2", "h"}, true, 1},
-        {"never met", {}, false, FactTrace::NOT_DUE},
-        {"shared answers only", {"s2"}, false, FactTrace::NOT_DUE},
+        {"learnt: slow, then quick, then slow two days on", {"a6", "|", "a2", "+2", "a6"}, 1, false},
+        {"learnt: quick on three later days", {"h", "|", "a2", "|", "a2", "|", "a2"}, 2, false},
+        {"a miss is no review here", {"a6", "|", "a2", "|", "h"}, 0, false},
+        {"known at its first apple", {"a2", "|", "a2", "|", "a2"}, 0, true},
+        {"never quick", {"a6", "|", "a6", "|", "a6"}, 0, false},
     };
     for (const Case& c : cases)
     {
-        const FactTrace trace = TraceOf(HistoryOf(c.steps));
-        EXPECT_EQ(c.fluent, trace.Fluent()) << c.what;
-        EXPECT_EQ(c.pastDueNextDay, trace.DaysPastDue(CalendarDay(Noon(LastDay(c.steps) + 1)))) << c.what;
+        const History history = HistoryOf(c.steps);
+        std::vector<RecallTest> tests;
+        const FactMemory memory = FactMemoryOf(history.apples, history.games, Noon(1000), &tests);
+        EXPECT_EQ(c.reviews, tests.size()) << c.what;
+        EXPECT_EQ(c.knownAtFirst, memory.knownAtFirst) << c.what;
+        const int day = CalendarDay(Noon(LastDay(c.steps) + 2));
+        if (c.knownAtFirst)
+        {
+            EXPECT_EQ(memory.Recall(day, 1.0), memory.Recall(day, 0.2)) << c.what;
+        }
+        else
+        {
+            EXPECT_LT(memory.Recall(day, 0.2), memory.Recall(day, 1.0)) << c.what;
+        }
     }
 }
 
-// Days are local calendar days: two moments of one date are one day, the
-// evening and the next morning two, however few hours lie between.
-TEST(FactState, CalendarDaysCountNights)
+// ---------------------------------------------------------------- grading
+
+TEST(FactMemory, EachApplesGrade)
 {
-    auto at = [](int day, int hour, int minute) {
-        std::tm local{};
-        local.tm_year = 2026 - 1900;
-        local.tm_mon = 10;
-        local.tm_mday = 2 + day;
-        local.tm_hour = hour;
-        local.tm_min = minute;
-        local.tm_isdst = -1;
-        return static_cast<long long>(std::mktime(&local));
+    struct Case
+    {
+        const char* what;
+        std::string step;
+        bool copied;
+        bool evidence;
+        FactGrade grade;
     };
-    EXPECT_EQ(CalendarDay(at(0, 0, 1)), CalendarDay(at(0, 23, 59)));
-    EXPECT_EQ(CalendarDay(at(0, 23, 59)) + 1, CalendarDay(at(1, 0, 1)));
-    EXPECT_EQ(CalendarDay(at(0, 12, 0)) + 30, CalendarDay(at(30, 12, 0)));
+    const Case cases[] = {
+        {"reached a horse: forgotten", "h", false, true, GRADE_AGAIN},
+        {"fell out: forgotten", "f", false, true, GRADE_AGAIN},
+        {"quick: recalled", "a2", false, true, GRADE_GOOD},
+        {"at the quick limit", "a4", false, true, GRADE_GOOD},
+        {"just over it: recalled with effort", "a4.1", false, true, GRADE_HARD},
+        {"slow: recalled with effort", "a6", false, true, GRADE_HARD},
+        {"a quick hit after answers that struck nothing", "w1.5", false, true, GRADE_HARD},
+        {"older games: quick within 10 s of appearing", "o9", false, true, GRADE_GOOD},
+        {"older games: later", "o10.5", false, true, GRADE_HARD},
+        {"no seconds stored", "a", false, true, GRADE_HARD},
+        {"shared by two facts: no evidence", "s2", false, false, GRADE_AGAIN},
+        {"after the solved task was shown: no evidence", "a2", true, false, GRADE_AGAIN},
+        {"a miss is evidence even after the solved task", "h", true, true, GRADE_AGAIN},
+    };
+    for (const Case& c : cases)
+    {
+        const TaskOutcome outcome = HistoryOf({c.step}).apples.front();
+        FactGrade grade = GRADE_AGAIN;
+        const bool evidence = GradeApple(outcome, c.copied, grade);
+        EXPECT_EQ(c.evidence, evidence) << c.what;
+        if (c.evidence && evidence)
+        {
+            EXPECT_EQ(c.grade, grade) << c.what << ": expected grade " << c.grade << ", got " << grade;
+        }
+    }
+}
+
+// An answer in a practice game after the fact's solved task stood on the
+// screen tells nothing of memory: the child may read it off. Only the same
+// fact and the same game count; the normal game shows no solved tasks.
+TEST(FactMemory, AnAnswerAfterTheSolvedTaskInTheSameGameIsNoEvidence)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> steps;
+        int evidence;
+    };
+    const Case cases[] = {
+        {"practice: missed, then answered in the same game", {"P", "h", "a2", "a2"}, 1},
+        {"practice: missed twice in one game", {"P", "h", "a2", "h", "a2"}, 2},
+        {"practice: answered again in the next game", {"P", "h", "a2", "#", "a2"}, 2},
+        {"normal game: no solved task, every answer counts", {"h", "a2", "a2"}, 3},
+    };
+    for (const Case& c : cases)
+    {
+        const FactMemory memory = MemoryOf(c.steps);
+        EXPECT_EQ(c.evidence, memory.evidence) << c.what;
+        EXPECT_FALSE(memory.latestMissed) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- states
+
+TEST(FactState, TableOfCases)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> steps;
+        int judgedDaysLater; // the day judged, after the day of the last step
+        FactState expected;
+    };
+    const Case cases[] = {
+        {"never asked", {}, 0, FACT_UNSEEN},
+        {"answered once, quickly", {"a3"}, 0, FACT_LEARNING},
+        {"reached a horse once", {"h"}, 0, FACT_PRACTICE},
+        {"fell out once", {"f"}, 0, FACT_PRACTICE},
+        {"a miss is practice however long ago", {"h"}, 40, FACT_PRACTICE},
+        // A week's memory needs answers on more than one day.
+        {"quick answers on one afternoon only", {"a2", "a2", "a2", "a2"}, 0, FACT_LEARNING},
+        {"quick on two days", {"a2", "|", "a2"}, 0, FACT_MASTERED},
+        {"quick on two days, a day later", {"a2", "|", "a2"}, 1, FACT_LEARNING},
+        {"quick on three days, a day later", {"a2", "|", "a2", "|", "a2"}, 1, FACT_MASTERED},
+        {"quick on two days a week apart", {"a2", "+7", "a2"}, 3, FACT_MASTERED},
+        // Due: its chance of recall has fallen below 90 %.
+        {"one quick answer, three days later", {"a2"}, 3, FACT_DUE},
+        {"one quick answer, two days later", {"a2"}, 2, FACT_LEARNING},
+        {"one quick answer, the next day", {"a2"}, 1, FACT_LEARNING},
+        {"sure, a month later", {"a2", "|", "a2", "|", "a2"}, 30, FACT_DUE},
+        {"sure, after a year still due, not forgotten", {"a2", "|", "a2", "|", "a2"}, 365, FACT_DUE},
+        // Slow but right answers make a fact last, more slowly.
+        {"slow on two days", {"a6", "|", "a6"}, 0, FACT_LEARNING},
+        {"slow on every second day for a week", {"a6", "+2", "a6", "+2", "a6", "+4", "a6"}, 0, FACT_MASTERED},
+        // Guesses and copies.
+        {"quick hits after wrong answers on two days", {"w2", "|", "w2"}, 0, FACT_LEARNING},
+        {"shared answers alone tell nothing", {"s2", "|", "s2", "s2"}, 0, FACT_LEARNING},
+        {"a sure fact missed in practice, then copied off the screen", {"a2", "|", "a2", "|", "P", "h", "a2"}, 1,
+         FACT_LEARNING},
+        {"the same, a week away and missed twice in one game",
+         {"a2", "|", "a2", "|", "a2", "+7", "P", "h", "a2", "h", "a2"}, 1, FACT_DUE},
+        // A lapse costs more than it seems: the 4 x 10 of the sample record.
+        {"sure, missed once, then answered on two days", {"a2", "|", "a2", "+2", "a2", "|", "h", "|", "a2", "|", "a2"},
+         0, FACT_LEARNING},
+        {"sure, missed, answered on the same day", {"a2", "|", "a2", "|", "a2", "h", "#", "a2"}, 0, FACT_LEARNING},
+    };
+    for (const Case& c : cases)
+    {
+        const FactState got = StateOf(c.steps, c.judgedDaysLater);
+        EXPECT_EQ(c.expected, got) << c.what << ": expected " << FactStateKey(c.expected) << ", got "
+                                   << FactStateKey(got);
+    }
+}
+
+// A fact sure today stays sure only while its chance of recall a week on is
+// 90 %; then it is learning until the chance now falls below 90 %, and due.
+// A review kept on the day it is due makes it last much longer.
+TEST(FactState, ASureFactComesDueAndAReviewMakesItLastLonger)
+{
+    const std::vector<std::string> sure = {"a2", "|", "a2", "|", "a2"};
+    const FactMemory memory = MemoryOf(sure);
+    const int day = LastDay(sure);
+    int lastSure = -1;
+    int firstDue = -1;
+    for (int later = 0; later < 60 && firstDue < 0; ++later)
+    {
+        const FactState state = StateOf(sure, later);
+        if (state == FACT_MASTERED)
+            lastSure = later;
+        if (state == FACT_DUE)
+            firstDue = later;
+        if (firstDue < 0)
+        {
+            EXPECT_NE(FACT_PRACTICE, state) << later;
+        }
+    }
+    ASSERT_GE(lastSure, 1);
+    ASSERT_GT(firstDue, lastSure);
+    EXPECT_EQ(static_cast<int>(std::floor(memory.stability)) + 1, firstDue)
+        << "due on the first whole day past the stability of " << memory.stability;
+    EXPECT_EQ(0, memory.DaysPastDue(CalendarDay(Noon(day + firstDue))));
+    EXPECT_EQ(3, memory.DaysPastDue(CalendarDay(Noon(day + firstDue + 3))));
+
+    std::vector<std::string> reviewed = sure;
+    reviewed.push_back("+" + std::to_string(firstDue));
+    reviewed.push_back("a2");
+    const FactMemory after = MemoryOf(reviewed);
+    EXPECT_GT(after.stability, 2.0f * memory.stability) << "a review when due";
+    int stillSure = 0;
+    while (stillSure < 400 && StateOf(reviewed, stillSure + 1) == FACT_MASTERED)
+        ++stillSure;
+    EXPECT_GT(stillSure, 2 * lastSure) << "sure for longer after the review";
+}
+
+// What practice mode reads of a memory: a fact lasts until tomorrow once it
+// was answered, quickly or slowly, and the model expects 90 % tomorrow.
+TEST(FactState, WhatLastsUntilTomorrow)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> steps;
+        bool lasts;
+    };
+    const Case cases[] = {
+        {"one quick answer", {"a2"}, true},
+        {"one slow answer", {"a6"}, true},
+        {"slow twice the same afternoon", {"a6", "a6", "a6"}, true},
+        {"missed last", {"a2", "h"}, false},
+        {"missed, then copied off the screen", {"P", "h", "a2"}, false},
+        {"shared answers only", {"s2"}, false},
+        {"never met", {}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const FactMemory memory = MemoryOf(c.steps);
+        EXPECT_EQ(c.lasts, memory.LastsUntilTomorrow(CalendarDay(Noon(LastDay(c.steps))))) << c.what;
+    }
+}
+
+// Games dated after the moment judged (a wrong clock, a copied file) are
+// left out: the page judges as of its own time.
+TEST(FactState, GamesAfterTheMomentJudgedAreLeftOut)
+{
+    const History history = HistoryOf({"a2", "|", "a2", "+30", "h"});
+    EXPECT_EQ(FACT_MASTERED, ComputeFactState(history.apples, history.games, Noon(1, 18)))
+        << "the miss a month later has not happened yet";
+    EXPECT_EQ(FACT_PRACTICE, ComputeFactState(history.apples, history.games, Noon(31, 18)));
+    EXPECT_EQ(FACT_UNSEEN, ComputeFactState(history.apples, history.games, Noon(-1)));
+}
+
+// Days are local calendar days: two moments of one date are one day, the
+// evening and the next morning two, however few hours lie between. In
+// Berlin a game at 23:30 and one at 0:30 are two days, which in UTC are one
+// (22:30 and 23:30 in winter).
+TEST(FactState, CalendarDaysCountLocalNights)
+{
+    const char* oldZone = std::getenv("TZ");
+    const std::string saved = oldZone != nullptr ? oldZone : "";
+    // Berlin's rule, written out so that no time zone database is needed.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    const long long evening = Noon(300, 23, 30); // 26 December 2026, winter time
+    const long long morning = Noon(301, 0, 30);
+    EXPECT_EQ(CalendarDay(evening) + 1, CalendarDay(morning));
+    EXPECT_EQ(CalendarDay(Noon(300, 0, 1)), CalendarDay(Noon(300, 23, 59)));
+    EXPECT_EQ(CalendarDay(Noon(300)) + 30, CalendarDay(Noon(330)));
+
+    // Quick answers at 23:30 and 0:30: two days, a week's memory.
+    std::vector<TaskOutcome> apples(2);
+    apples[0].ownSeconds = apples[1].ownSeconds = 2.0f;
+    FactGames games;
+    games.Add(evening, 1, false);
+    games.Add(morning, 2, false);
+    EXPECT_EQ(FACT_MASTERED, ComputeFactState(apples, games, morning + 600)) << "an evening and a morning";
+
+    if (oldZone != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
     // Times no calendar can show still give a day, and differences of two
     // never overflow.
     const int far = CalendarDay(9000000000000000000LL);
     const int early = CalendarDay(-9000000000000000000LL);
-    EXPECT_GT(far, CalendarDay(at(0, 12, 0)));
+    EXPECT_GT(far, CalendarDay(Noon(0)));
     EXPECT_LT(early, 0);
     EXPECT_GT(static_cast<long long>(far) - early, 0);
 }

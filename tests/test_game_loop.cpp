@@ -84,6 +84,40 @@ TEST_F(GameLoop, TheFirstGameGetsAnAppleAtOnceAndThenOneEveryInterval)
     EXPECT_EQ(7, FramesUntilAnApple(500));
 }
 
+TEST_F(GameLoop, FramesOfFiftyMillisecondsStayFiftyMillisecondsAtAnyTickCount)
+{
+    // The machine may have run for days: a 50 ms frame moves an apple by one
+    // pixel and plays 50 ms, after six days as after 2^32 ms, where a 32-bit
+    // count of milliseconds would wrap.
+    struct Case
+    {
+        const char* what;
+        Uint64 start;
+    };
+    const Case cases[] = {
+        {"six days", 6ull * 86400000ull},
+        {"across 2^32 ms", 0x100000000ull - 60},
+        {"a hundred days", 100ull * 86400000ull},
+    };
+    for (const Case& c : cases)
+    {
+        test::SetTicks(c.start);
+        Frame(0); // the long pause falls on the start page or the last game
+        if (game->state != STATE_PLAYING)
+            StartGame();
+        ClearApples();
+        CApple& apple = AddApple(12, 100.0f, 100.0f);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            const double playedBefore = game->playTime;
+            const float yBefore = apple.y;
+            Frame(50);
+            EXPECT_NEAR(0.050, game->playTime - playedBefore, 1e-9) << c.what << ", frame " << frame;
+            EXPECT_NEAR(1.0f, apple.y - yBefore, 1e-4f) << c.what << ", frame " << frame;
+        }
+    }
+}
+
 TEST_F(GameLoop, TimeBeyondTheIntervalIsDropped)
 {
     StartGame();

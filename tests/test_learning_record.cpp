@@ -136,7 +136,7 @@ TEST_F(LearningRecord, TheChildsOwnTimeAndAnswersSharedByTwoFacts)
 
     // Above the screen: its task is whole on the screen only after a while.
     CApple& high = AddTask(6, 'x', 4, 300.0f, -60.0f);
-    const float readable = high.readableAt;
+    const double readable = high.readableAt;
     ASSERT_GT(readable, 1.0f);
     ASSERT_LT(readable, 2.75f);
     Play(11, 250); // 2.75 s of play

@@ -35,8 +35,8 @@ TaskOutcome Outcome(bool divide, int a, int b, int kind, float ownSeconds = 2.0f
     return outcome;
 }
 
-// Quick answers the day before the book's day and on it: mastered, due
-// again the day after.
+// Quick answers the day before the book's day and on it: sure, not due for
+// a week.
 void Master(CFactBook& book, bool divide, int a, int b)
 {
     book.Add(Outcome(divide, a, b, OUTCOME_ANSWERED), book.Today() - 1);
@@ -66,8 +66,7 @@ int Learning(const CFactBook& book, int range, bool divide)
     for (int a = 1; a <= range; ++a)
         for (int b = 1; b <= range; ++b)
         {
-            const FactTrace& trace = book.Trace(divide, a, b);
-            count += trace.seen && !trace.Fluent();
+            count += PracticeRoleOf(book.Memory(divide, a, b), book.Today()) == ROLE_WORKING;
         }
     return count;
 }
@@ -232,8 +231,8 @@ TEST(PracticeChoice, KnownFactsTakeTheirShareByHowTheChildDoes)
         const std::set<std::pair<int, int>> practice{{7, 8}, {6, 9}, {4, 7}};
         if (c.due)
         {
-            // Mastered a week ago: due again since.
-            book.SetToday(TODAY - 7);
+            // Sure two weeks ago: due again since.
+            book.SetToday(TODAY - 14);
             MasterTables(book, !c.multiply);
             book.SetToday(TODAY);
         }
@@ -241,7 +240,7 @@ TEST(PracticeChoice, KnownFactsTakeTheirShareByHowTheChildDoes)
         {
             MasterTables(book, !c.multiply);
         }
-        // Missed twice: to practise (a single miss would only call for a check).
+        // Missed twice: to practise.
         for (const auto& fact : practice)
             for (int miss = 0; miss < 2; ++miss)
                 book.Add(Outcome(!c.multiply, fact.first, fact.second, OUTCOME_HORSE), TODAY);
@@ -259,27 +258,29 @@ TEST(PracticeChoice, KnownFactsTakeTheirShareByHowTheChildDoes)
     }
 }
 
-// Review takes the due facts first, the most overdue first (a fluent fact
-// not yet mastered is due on any later day), then the ones met least
-// recently; a known fact met within the last few apples waits.
-TEST(PracticeChoice, ReviewTakesDueFactsMostOverdueFirstThenTheLeastRecentlyMet)
+// Review takes the due facts first, the one the child is least likely to
+// recall first, then the known facts met least recently; a fact met within
+// the last few apples waits.
+TEST(PracticeChoice, ReviewTakesTheLowestChanceOfRecallFirstThenTheLeastRecentlyMet)
 {
     CFactBook book;
     FreshBook(book);
-    // Mastered long ago and due: 3 x 3 by 5 days (mastered on day -6, due
-    // on day -5), 4 x 4 by 2 days.
-    for (int day : {-7, -7, -6})
-        book.Add(Outcome(false, 3, 3, OUTCOME_ANSWERED), TODAY + day);
-    for (int day : {-4, -4, -3})
-        book.Add(Outcome(false, 4, 4, OUTCOME_ANSWERED), TODAY + day);
-    // Answered quickly on its first apple yesterday: to be confirmed today.
-    book.Add(Outcome(false, 6, 6, OUTCOME_ANSWERED), TODAY - 1);
-    // Every other fact mastered and not due, 2 x 2 first (met least recently).
+    // Answered quickly once, 20, 6 and 3 days ago: the longer ago, the
+    // lower the chance of recall now, all below 90 %.
+    book.Add(Outcome(false, 4, 4, OUTCOME_ANSWERED), TODAY - 6);
+    book.Add(Outcome(false, 3, 3, OUTCOME_ANSWERED), TODAY - 20);
+    book.Add(Outcome(false, 6, 6, OUTCOME_ANSWERED), TODAY - 3);
+    // Every other fact sure and not due, 2 x 2 first (met least recently).
     Master(book, false, 2, 2);
     for (int a = 1; a <= 10; ++a)
         for (int b = 1; b <= 10; ++b)
-            if (!book.Trace(false, a, b).seen)
+            if (!book.Memory(false, a, b).seen)
                 Master(book, false, a, b);
+    for (const char* fact : {"3x3", "4x4", "6x6"})
+    {
+        const int n = fact[0] - '0';
+        EXPECT_EQ(ROLE_DUE, PracticeRoleOf(book.Memory(false, n, n), TODAY)) << fact;
+    }
 
     CPracticeRound round;
     round.Begin();
@@ -304,6 +305,46 @@ TEST(PracticeChoice, ReviewTakesDueFactsMostOverdueFirstThenTheLeastRecentlyMet)
         if (static_cast<int>(latest.size()) > REVIEW_GAP)
             latest.pop_front();
         Leave(book, round, task, OUTCOME_ANSWERED);
+    }
+}
+
+// A child back after a while: while many facts are due, review takes the
+// apples and no new fact comes; once few are due, new ones come again.
+TEST(PracticeChoice, NewFactsWaitWhileManyFactsAreDue)
+{
+    struct Case
+    {
+        const char* what;
+        int due;
+        bool newFacts;
+    };
+    const Case cases[] = {
+        {"nothing due", 0, true},
+        {"a few due", REVIEW_ROOM - 1, true},
+        {"as many as the room", REVIEW_ROOM, false},
+        {"forty due after a holiday", 40, false},
+    };
+    CFactBook book;
+    for (const Case& c : cases)
+    {
+        FreshBook(book);
+        // The tables of 1 and 2 met: the first ones due (answered a month
+        // ago), the others known (answered today).
+        int met = 0;
+        for (int a : {1, 2, 5, 10})
+            for (int b = 1; b <= 10; ++b)
+                book.Add(Outcome(false, a, b, OUTCOME_ANSWERED), met++ < c.due ? TODAY - 30 : TODAY);
+        CPracticeRound round;
+        round.Begin();
+        SetSuccess(round, true, 17, 3);
+        CPracticeRandom random(9);
+        int fresh = 0;
+        for (int i = 0; i < 500; ++i)
+        {
+            const PracticeTask task = Choose(book, round, 10, true, random);
+            fresh += !book.Memory(false, FactOf(task).first, FactOf(task).second).seen;
+        }
+        EXPECT_EQ(c.newFacts, fresh > 0) << c.what << ": " << fresh << " new facts in 500 choices";
     }
 }
 
@@ -430,29 +471,48 @@ TEST(PracticeChoice, RangeAndOperationAreAlwaysRespected)
     }
 }
 
-// Answered quickly by its own time, a fact leaves the working set and comes
-// only for review; answered slowly, it stays.
-TEST(PracticeChoice, AFactAnsweredQuicklyLeavesTheWorkingSet)
+// A fact leaves the working set once the model expects the child to recall
+// it tomorrow: answered on its first apple, quickly or slowly (a slow child
+// moves on too), or a sure fact answered again after a miss. Missed last,
+// or answered only off the screen after a miss in the same game, it stays.
+TEST(PracticeChoice, AFactLeavesTheWorkingSetOnceItLastsUntilTomorrow)
 {
     struct Case
     {
         const char* what;
-        float ownSeconds;
+        bool sureBefore;
+        std::vector<std::pair<int, float>> apples; // kind and own seconds, in this game
         bool leaves;
     };
     const Case cases[] = {
-        {"three quick answers", 2.0f, true},
-        {"three answers at the limit", OWN_QUICK_SECONDS, true},
-        {"three slow answers", OWN_QUICK_SECONDS + 0.5f, false},
+        {"answered quickly on its first apple", false, {{OUTCOME_ANSWERED, 2.0f}}, true},
+        {"answered at the quick limit", false, {{OUTCOME_ANSWERED, OWN_QUICK_SECONDS}}, true},
+        {"answered slowly on its first apple", false, {{OUTCOME_ANSWERED, 6.0f}}, true},
+        {"answered slowly three times", false,
+         {{OUTCOME_ANSWERED, 6.0f}, {OUTCOME_ANSWERED, 5.5f}, {OUTCOME_ANSWERED, 6.0f}}, true},
+        {"missed", false, {{OUTCOME_HORSE, 0.0f}}, false},
+        {"missed, then answered off the screen", false, {{OUTCOME_HORSE, 0.0f}, {OUTCOME_ANSWERED, 2.0f}}, false},
+        {"sure, missed, then answered", true, {{OUTCOME_FELL, 0.0f}, {OUTCOME_ANSWERED, 2.0f}}, true},
     };
     CFactBook book;
     for (const Case& c : cases)
     {
         FreshBook(book);
         MasterTables(book, false);
-        book.Add(Outcome(false, 7, 8, OUTCOME_HORSE), TODAY);
-        for (int i = 0; i < 3; ++i)
-            book.Add(Outcome(false, 7, 8, OUTCOME_ANSWERED, c.ownSeconds), TODAY);
+        if (!c.sureBefore)
+        {
+            // 7 x 8 never met, everything else sure.
+            CFactBook other;
+            FreshBook(other);
+            for (int a = 1; a <= 10; ++a)
+                for (int b = 1; b <= 10; ++b)
+                    if (a != 7 || b != 8)
+                        Master(other, false, a, b);
+            book = other;
+        }
+        for (const auto& apple : c.apples)
+            book.Add(Outcome(false, 7, 8, apple.first, apple.second), TODAY);
+        EXPECT_EQ(c.leaves, PracticeRoleOf(book.Memory(false, 7, 8), TODAY) != ROLE_WORKING) << c.what;
         CPracticeRound round;
         round.Begin();
         CPracticeRandom random(5);

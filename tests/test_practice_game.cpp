@@ -16,6 +16,7 @@
 #include "RecordFixture.h"
 #include "TestSupport.h"
 #include "game/CGame.h"
+#include "game/CPracticeMode.h"
 #include "learning/CFactBook.h"
 #include "learning/ChoosePracticeTask.h"
 #include "scores/CDBConnection.h"
@@ -69,7 +70,7 @@ public:
             Frame(0);
             tasks.push_back(game->apples.back().task);
         }
-        markShown = game->practiceMark != nullptr;
+        markShown = game->practice != nullptr && game->practice->mark != nullptr;
         TearDown();
         return tasks;
     }
@@ -193,8 +194,8 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
     lost.alive = false;
     Frame(0);
     ASSERT_TRUE(game->apples.empty());
-    ASSERT_EQ(1, game->solvedTasks.Count());
-    const CSolvedTasks::Shown& shown = game->solvedTasks.At(0);
+    ASSERT_EQ(1, game->practice->solvedTasks.Count());
+    const CSolvedTasks::Shown& shown = game->practice->solvedTasks.At(0);
     EXPECT_EQ(result, shown.result);
     EXPECT_EQ(missed, std::to_string(shown.lhs) + " " + shown.op + " " + std::to_string(shown.rhs));
     // Centred over the lost apple, just above the horses, on its plate.
@@ -218,10 +219,10 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
     Frames(20, 250);
     PushKey(SDL_SCANCODE_F1);
     Frame(0);
-    EXPECT_EQ(1, game->solvedTasks.Count()) << "under the help overlay the solved task stays";
+    EXPECT_EQ(1, game->practice->solvedTasks.Count()) << "under the help overlay the solved task stays";
     game->spawnTimer = -1000.0f;
     Frames(8, 250);
-    EXPECT_EQ(0, game->solvedTasks.Count()) << "gone after two seconds of play";
+    EXPECT_EQ(0, game->practice->solvedTasks.Count()) << "gone after two seconds of play";
     EXPECT_NE(PLATE, ScreenRgb(shown.at.x + 2, shown.at.y + 2));
 
     PushKey(SDL_SCANCODE_F2);
@@ -236,13 +237,64 @@ TEST_F(PracticeGame, AMissShowsItsAnswerComesBackAndTheGameIsRecordedAsPractice)
     EXPECT_TRUE(rows.front().practice);
 }
 
+// Misses at once stack upwards, away from the horses: a plate that would
+// cover one still showing goes above it, never below it onto the horses;
+// plates apart from each other both stand on the lowest line.
+TEST_F(PracticeGame, PlatesOfMissesAtOnceStackUpwards)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> xs; // where the apples were lost, in this order
+        std::vector<int> levels; // each plate's place: 0 on the lowest line, 1 above one, ...
+    };
+    const Case cases[] = {
+        {"two at one place", {300.0f, 300.0f}, {0, 1}},
+        {"three at one place", {300.0f, 310.0f, 290.0f}, {0, 1, 2}},
+        {"two far apart", {40.0f, 600.0f}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        PushText("Lina");
+        Frame(0);
+        StartGame();
+        game->practice->solvedTasks.Clear();
+        game->spawnTimer = -1000.0f;
+        for (float x : c.xs)
+        {
+            CApple& lost = AddApple(12, x, CApple::BOTTOM + 1.0f);
+            lost.alive = false;
+        }
+        Frame(0);
+        ASSERT_EQ(static_cast<int>(c.xs.size()), game->practice->solvedTasks.Count()) << c.what;
+        for (int i = 0; i < game->practice->solvedTasks.Count(); ++i)
+        {
+            const SDL_Rect& at = game->practice->solvedTasks.At(i).at;
+            EXPECT_LE(at.y + at.h, CSolvedTasks::BOTTOM) << c.what << ", plate " << i << ": over the horses";
+            const int level = (CSolvedTasks::BOTTOM - (at.y + at.h)) / (at.h + CSolvedTasks::GAP);
+            EXPECT_EQ(c.levels[static_cast<std::size_t>(i)], level)
+                << c.what << ", plate " << i << ": expected level " << c.levels[static_cast<std::size_t>(i)]
+                << ", got " << level << " (bottom at " << at.y + at.h << ")";
+            for (int j = 0; j < i; ++j)
+            {
+                const SDL_Rect& other = game->practice->solvedTasks.At(j).at;
+                const bool overlap = at.x < other.x + other.w && other.x < at.x + at.w && at.y < other.y + other.h &&
+                                     other.y < at.y + at.h;
+                EXPECT_FALSE(overlap) << c.what << ": plates " << j << " and " << i << " overlap";
+            }
+        }
+        PushKey(SDL_SCANCODE_F2);
+        Frame(0);
+    }
+}
+
 // The mark stands in the sky below the score frame on the start page and
 // during play, and under the help overlay it is covered like everything.
 TEST_F(PracticeGame, TheMarkShowsOnTheStartPageAndDuringPlay)
 {
-    ASSERT_NE(nullptr, game->practiceMark);
-    const int x = CGame::PRACTICE_MARK_X + 2;
-    const int y = CGame::PRACTICE_MARK_Y + 2;
+    ASSERT_NE(nullptr, game->practice->mark);
+    const int x = CPracticeMode::MARK_X + 2;
+    const int y = CPracticeMode::MARK_Y + 2;
     Frame(0);
     EXPECT_EQ(PLATE, ScreenRgb(x, y)) << "start page";
     StartGame();
@@ -267,7 +319,7 @@ TEST_F(PlayFixture, TheNormalGameShowsNoSolvedTask)
         game->spawnTimer = -1000.0f;
         Frame(16);
         EXPECT_TRUE(game->apples.empty()) << c.what;
-        EXPECT_EQ(0, game->solvedTasks.Count()) << c.what;
+        EXPECT_EQ(nullptr, game->practice) << c.what << ": the normal game has no practice mode, no plates";
     }
 }
 
@@ -290,7 +342,7 @@ TEST_F(PracticeGame, NoTwoFallingApplesShareAResult)
             PushKey(c.operation);
         Frame(0);
         int spawned = 0;
-        float lastSpawn = -1.0f;
+        double lastSpawn = -1.0;
         for (int frame = 0; frame < 1500 && game->state == STATE_PLAYING; ++frame)
         {
             test::AdvanceTicks(200);
@@ -420,12 +472,12 @@ private:
 
     CGame& game;
     Seconds seconds;
-    float lastSpawn = -1.0f;
-    float targetSpawn = -1.0f;
+    double lastSpawn = -1.0;
+    double targetSpawn = -1.0;
     int targetResult = 0;
-    float answerAt = 0.0f;
-    float lastPlayTime = 0.0f;
-    std::vector<float> skipped;
+    double answerAt = 0.0;
+    double lastPlayTime = 0.0;
+    std::vector<double> skipped;
 };
 
 bool EasyNumber(int n)

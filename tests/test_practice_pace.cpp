@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The practice mode's pace: faster by the normal game's steps while the child
-// strikes above the band, held in it, slower below it, and never slower than
-// a game starts nor faster than the normal game goes.
+// strikes above the band, but never ahead of the normal game at the same
+// moment of play; held in the band; slower below it, down to the slowest
+// pace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@
 namespace
 {
 
-constexpr float START = 3.5f;
+constexpr double START = 3.5;
 
 TaskOutcome Apple(bool struck)
 {
@@ -26,22 +28,29 @@ struct Case
 {
     const char* what;
     std::string steps;
-    float expected;
+    double expected;
 };
 
-float PaceAfter(const std::string& steps)
+// The pace after the steps; played gets the seconds of play they took.
+double PaceAfter(const std::string& steps, double* played = nullptr, double* fastestAhead = nullptr)
 {
     CPracticeRound round;
     round.Begin();
     CPracticePace pace;
     pace.Begin(START);
+    double playTime = 0.0;
     for (char step : steps)
     {
         if (step == 'p')
         {
             // A period of play in frames, as the game passes it.
             for (int frame = 0; frame < static_cast<int>(CPracticePace::PERIOD) * 4; ++frame)
-                pace.Pass(0.25f, round);
+            {
+                playTime += 0.25;
+                pace.Pass(0.25, playTime, round);
+                if (fastestAhead != nullptr)
+                    *fastestAhead = std::max(*fastestAhead, pace.NormalInterval(playTime) - pace.Interval());
+            }
             continue;
         }
         const bool struck = step == 's';
@@ -49,6 +58,8 @@ float PaceAfter(const std::string& steps)
         round.Left(Apple(struck));
         pace.Left(struck, round);
     }
+    if (played != nullptr)
+        *played = playTime;
     return pace.Interval();
 }
 
@@ -66,21 +77,24 @@ TEST(PracticePace, FollowsTheChildWithinItsBounds)
     const std::string inBand = Times("sssssm", 4); // 20 of 24, the latest 20: 17 struck
     const Case cases[] = {
         {"a new game", "", START},
-        {"above the band: one step each period", allStruck + "p", START - 0.5f},
-        {"above the band for long: the normal game's fastest", allStruck + Times("p", 20), 0.5f},
-        {"in the band: held", inBand + "pp", START},
-        {"faster, then in the band: held there", allStruck + "pp" + inBand + "pp", START - 1.0f},
-        {"too few apples to tell: held", "sssss" "p", START},
-        {"below the band: a step back after some apples", allStruck + "ppp" + Times("m", 5), START - 1.0f},
-        {"below the band for long: back to the start", allStruck + "ppp" + Times("m", 30), START},
-        {"never slower than the start", Times("m", 40) + "pp", START},
-        {"misses above the band change nothing", allStruck + "pp" + "m", START - 1.0f},
+        {"above the band in the first 90 s: held, as the normal game", allStruck + "pp", START},
+        {"above the band at 90 s: the normal game's first step", allStruck + "ppp", START - 0.5},
+        {"above the band for 3 minutes: as the normal game, no faster", allStruck + Times("p", 6), START - 1.0},
+        {"above the band for long: the normal game's fastest", allStruck + Times("p", 20), 0.5},
+        {"in the band: held", inBand + "pppp", START},
+        {"faster, then in the band: held there", allStruck + Times("p", 6) + inBand + "pp", START - 1.0},
+        {"too few apples to tell: held", "sssss" "pppp", START},
+        {"below the band: a step back after some apples", allStruck + Times("p", 6) + Times("m", 5), START - 0.5},
+        {"below the band: slower than the start", Times("m", 10), START + 0.5},
+        {"below the band for long: the slowest", Times("m", 60) + "pp", CPracticePace::SLOWEST},
+        {"misses above the band change nothing", allStruck + Times("p", 6) + "m", START - 1.0},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(c.expected, PaceAfter(c.steps)) << c.what;
+        EXPECT_DOUBLE_EQ(c.expected, PaceAfter(c.steps)) << c.what;
 }
 
-// Whatever the child does, the pace stays between the fastest and the start.
+// Whatever the child does, the pace stays between the fastest and the
+// slowest, and is never ahead of the normal game at the same moment.
 TEST(PracticePace, NeverLeavesItsBounds)
 {
     CPracticeRandom random(17);
@@ -90,9 +104,11 @@ TEST(PracticePace, NeverLeavesItsBounds)
         const int share = static_cast<int>(random.Below(101));
         for (int i = 0; i < 300; ++i)
             steps += random.Below(12) == 0 ? 'p' : (static_cast<int>(random.Below(100)) < share ? 's' : 'm');
-        const float interval = PaceAfter(steps);
+        double ahead = -100.0;
+        const double interval = PaceAfter(steps, nullptr, &ahead);
         ASSERT_GE(interval, CPracticePace::FASTEST) << steps;
-        ASSERT_LE(interval, START) << steps;
+        ASSERT_LE(interval, CPracticePace::SLOWEST) << steps;
+        ASSERT_LE(ahead, 0.0) << steps << ": faster than the normal game";
     }
 }
 

@@ -223,22 +223,22 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         outcome.kind = kind;
         outcome.seconds = seconds;
         fact.history.push_back(outcome);
-        fact.started.push_back(started);
+        fact.games.Add(started, static_cast<long long>(fact.history.size()), false);
     };
     add(DAY0, OUTCOME_ANSWERED, 3.0f);
     add(DAY0 + DAY, OUTCOME_ANSWERED, 4.0f);
-    add(sundayLate, OUTCOME_ANSWERED, 2.0f);      // sure by the end of week 1, due only on Monday
-    add(mondayEarly, OUTCOME_HORSE, -1.0f);       // one miss in week 2: due to be checked
-    add(week1End + 8 * DAY, OUTCOME_FELL, -1.0f); // missed again in week 3: to practise
+    add(sundayLate, OUTCOME_ANSWERED, 2.0f);      // kept on Sunday: sure by the end of week 1
+    add(mondayEarly, OUTCOME_HORSE, -1.0f);       // missed in week 2, just after it: to practise
+    add(week1End + 8 * DAY, OUTCOME_FELL, -1.0f); // missed again in week 3
     add(DAY0 + 21 * DAY, OUTCOME_ANSWERED, 3.0f);
     add(DAY0 + 21 * DAY, OUTCOME_ANSWERED, 3.0f);
-    add(week1End + 21 * DAY - 1800, OUTCOME_ANSWERED, 3.0f); // sure again on the Sunday of week 4
-    // Week 5 without play: its review has come.
+    add(week1End + 21 * DAY - 1800, OUTCOME_ANSWERED, 3.0f); // remembered again, not yet for a week
+    // Week 5 without play: it has faded below 90 %, due.
 
     const std::vector<long long> ends = {DAY0 - DAY,          week1End,           week1End + 7 * DAY,
                                          week1End + 14 * DAY, week1End + 21 * DAY, week1End + 28 * DAY};
-    const FactState expected[] = {FACT_UNSEEN,   FACT_MASTERED, FACT_DUE,
-                                  FACT_PRACTICE, FACT_MASTERED, FACT_DUE};
+    const FactState expected[] = {FACT_UNSEEN,   FACT_MASTERED, FACT_PRACTICE,
+                                  FACT_PRACTICE, FACT_LEARNING, FACT_DUE};
     const long long later = week1End + 60 * DAY;
     const std::vector<FactState> states = CWeeklyProgress::StatesAtWeekEnds(fact, ends, later);
     ASSERT_EQ(ends.size(), states.size());
@@ -248,8 +248,8 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
 
     // The week still running is judged as it stands when the page is made,
     // as the grids are: a fact made sure on Monday and Tuesday of week 2 is
-    // sure on Tuesday evening; on the Sunday to come its first review will
-    // be due, but that Sunday has not come.
+    // sure on Tuesday evening; on the Sunday to come it will no longer be
+    // sure for a week, but that Sunday has not come.
     FactRecord fresh;
     for (long long started : {week1End + 9 * 3600, week1End + 10 * 3600, week1End + DAY + 9 * 3600})
     {
@@ -257,7 +257,7 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         outcome.kind = OUTCOME_ANSWERED;
         outcome.seconds = 3.0f;
         fresh.history.push_back(outcome);
-        fresh.started.push_back(started);
+        fresh.games.Add(started, static_cast<long long>(fresh.history.size()), false);
     }
     const long long tuesdayEvening = week1End + DAY + 19 * 3600;
     const struct
@@ -267,7 +267,7 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         FactState expected;
     } runningCases[] = {
         {"Tuesday evening, the week running", tuesdayEvening, FACT_MASTERED},
-        {"after the week's end", week1End + 8 * DAY, FACT_DUE},
+        {"after the week's end", week1End + 8 * DAY, FACT_LEARNING},
     };
     for (const auto& c : runningCases)
     {
@@ -277,7 +277,7 @@ TEST_F(ReportClass, WeeklyStatesFollowTheRuleUpToEachWeeksEnd)
         EXPECT_EQ(c.expected, running[0]) << c.when << ": expected " << FactStateKey(c.expected) << ", got "
                                           << FactStateKey(running[0]);
     }
-    EXPECT_EQ(FACT_MASTERED, ComputeFactState(fresh.history, fresh.started, tuesdayEvening)) << "the grids that evening";
+    EXPECT_EQ(FACT_MASTERED, ComputeFactState(fresh.history, fresh.games, tuesdayEvening)) << "the grids that evening";
 }
 
 TEST_F(ReportClass, WeekEndsInLocalTimeAcrossSummerTime)
@@ -372,6 +372,58 @@ TEST_F(ReportClass, WeeklyChartsOfTheChildAndTheClassesMedianAndSpread)
     EXPECT_NE(std::string::npos, classChart.find("data-op=\"x\" data-week=\"28.12.2026\" data-median=\"3\""));
     EXPECT_NE(std::string::npos, classChart.find("Median 3, mittlere Hälfte 1,5 bis 6,5, alle 0 bis 10 (3 Kinder)"))
         << classChart.substr(0, 2000);
+}
+
+// The weekly charts' time axis is true: a week without play keeps its room
+// (its date is on the axis, the points on either side are as far apart as
+// the weeks), and no line crosses it.
+TEST_F(ReportClass, WeeksWithoutPlayKeepTheirPlaceOnTheAxis)
+{
+    // Anna plays in weeks 1, 2 and 4; nobody in week 3 (a holiday).
+    const long long sunday1 = DAY0 + 5 * DAY;
+    std::vector<RecordedOutcome> rows;
+    Sure(rows, "Anna", sunday1, 2, 'x', 2);
+    Sure(rows, "Anna", sunday1 + 7 * DAY, 2, 'x', 3);
+    Sure(rows, "Anna", sunday1 + 21 * DAY, 2, 'x', 4);
+    rows.push_back(Row("Ben", sunday1 + 21 * DAY, 3, 'x', 3, OUTCOME_ANSWERED, 3.0f));
+    const long long made = sunday1 + 22 * DAY;
+    const std::string html = CReportPage(static_cast<std::time_t>(made), "/tmp/scores.db").Build(GroupByChild(rows, made));
+
+    // The weekly chart of a part of the page, and the x of its round point
+    // (multiplication) of a week.
+    const auto weeklyChart = [](const std::string& part) {
+        const std::size_t at = part.find("<svg class=\"chart weekly\"");
+        return at == std::string::npos ? std::string() : part.substr(at, part.find("</svg>", at) - at);
+    };
+    const auto pointX = [](const std::string& chart, const std::string& week) {
+        const std::size_t at = chart.find("data-op=\"x\" data-week=\"" + week + "\"");
+        const std::size_t cx = chart.find("cx=\"", at);
+        return at == std::string::npos ? -1.0 : std::stod(chart.substr(cx + 4));
+    };
+    const std::string anna = weeklyChart(test::Section(html, "Anna"));
+    ASSERT_FALSE(anna.empty());
+    const double first = pointX(anna, "14.12.2026");
+    const double second = pointX(anna, "21.12.2026");
+    const double fourth = pointX(anna, "04.01.2027");
+    ASSERT_GT(first, 0.0);
+    EXPECT_DOUBLE_EQ(2 * (second - first), fourth - second) << "week 4 lies two weeks after week 2";
+    EXPECT_EQ(std::string::npos, anna.find("data-week=\"28.12.2026\"")) << "no point in the week without play";
+    EXPECT_NE(std::string::npos, anna.find(">28.12.</text>")) << "the week without play has its date on the axis";
+    // One line per operation through weeks 1 and 2; week 4 stands alone.
+    EXPECT_EQ(2u, Count(anna, "<polyline ")) << anna;
+
+    // Ben's chart starts with his first week: one point, no line.
+    const std::string ben = weeklyChart(test::Section(html, "Ben"));
+    EXPECT_GT(pointX(ben, "04.01.2027"), 0.0);
+    EXPECT_EQ(0u, Count(ben, "<polyline "));
+
+    // The class: its band and median only over weeks 1 and 2.
+    const std::size_t overview = html.find("<section class=\"notice overview\"");
+    const std::string classChart = weeklyChart(html.substr(overview));
+    EXPECT_EQ(2u, Count(classChart, "<polygon ")) << classChart;
+    EXPECT_EQ(2u, Count(classChart, "<polyline "));
+    EXPECT_DOUBLE_EQ(fourth, pointX(classChart, "04.01.2027"));
+    EXPECT_NE(std::string::npos, classChart.find(">28.12.</text>"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "RecordFixture.h"
@@ -81,10 +82,12 @@ protected:
         return run;
     }
 
+    // Games of yesterday: the real program judges as of the real clock.
     void TwoChildren()
     {
-        test::WriteRecordDatabase(db, {{"Anna", 1000, 7, 'x', 8, "answered", 3.0},
-                                       {"Ben", 1000, 56, ':', 7, "horse", -1}},
+        const long long yesterday = static_cast<long long>(std::time(nullptr)) - 86400;
+        test::WriteRecordDatabase(db, {{"Anna", yesterday, 7, 'x', 8, "answered", 3.0},
+                                       {"Ben", yesterday, 56, ':', 7, "horse", -1}},
                                   {{"Anna", 4200}});
     }
 

@@ -38,10 +38,9 @@ class ReportPage : public ReportFixture
 TEST_F(ReportPage, GridCellsCarryFactAndState)
 {
     std::vector<RecordedOutcome> rows;
-    // Mastered two days ago, due since yesterday.
-    for (long long daysAgo : {3, 3, 2})
-        rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 6, 'x', 6, OUTCOME_ANSWERED, 3.0f));
-    // Mastered yesterday and today.
+    // Answered quickly four days ago: below 90 % since yesterday, due.
+    rows.push_back(Row("Anna", DAY0 - 4 * 86400, 6, 'x', 6, OUTCOME_ANSWERED, 3.0f));
+    // Quick yesterday and today: sure for a week.
     for (long long daysAgo : {1, 0, 0})
         rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 7, 'x', 8, OUTCOME_ANSWERED, 4.0f));
     rows.push_back(Row("Anna", DAY0, 8, 'x', 7, OUTCOME_ANSWERED, 18.0f));    // learning, its twin
@@ -78,7 +77,7 @@ TEST_F(ReportPage, GridCellsCarryFactAndState)
         << section.substr(0, 3000);
     EXPECT_NE(std::string::npos, section.find("title=\"56 : 7 = 8: üben – 1-mal gekommen, 0-mal gelöst, "
                                               "zuletzt bis zum Pferd gefallen\"><b>56:7</b><i>!</i>"));
-    EXPECT_NE(std::string::npos, section.find("title=\"6 x 6 = 36: wiederholen – 3-mal gekommen, 3-mal gelöst, "
+    EXPECT_NE(std::string::npos, section.find("title=\"6 x 6 = 36: wiederholen – 1-mal gekommen, 1-mal gelöst, "
                                               "zuletzt gelöst nach 3 s, seit 1 Tag zum Wiederholen fällig\">"
                                               "<b>6·6</b><i>↻</i>"));
     // The child's own time where the game measured it.
@@ -156,7 +155,8 @@ TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
     const std::string section = Section(Page({Row("Anna", DAY0, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f),
                                               Row("Anna", DAY0 + 3600, 2, 'x', 3, OUTCOME_HORSE),
                                               Row("Anna", DAY0 + 13 * 3600 + 1800, 2, 'x', 4, OUTCOME_FELL),
-                                              Row("Anna", DAY0 + 3 * 86400, 2, 'x', 5, OUTCOME_ANSWERED, 2.0f)}),
+                                              Row("Anna", DAY0 + 3 * 86400, 2, 'x', 5, OUTCOME_ANSWERED, 2.0f)},
+                                             DAY0 + 4 * 86400),
                                         "Anna");
     EXPECT_EQ(3u, Count(section, "<g><title>")) << "expected a bar per local day";
     EXPECT_NE(std::string::npos, section.find("<title>15.12.2026: 2 Aufgaben, 1 gelöst (50 %)</title>"));
@@ -168,7 +168,7 @@ TEST_F(ReportPage, ChartHasOneBarPerLocalDay)
     std::vector<RecordedOutcome> rows;
     for (int day = 0; day < 70; ++day)
         rows.push_back(Row("Anna", DAY0 + day * 86400LL, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f));
-    const std::string year = Section(Page(rows), "Anna");
+    const std::string year = Section(Page(rows, DAY0 + 70 * 86400LL), "Anna");
     EXPECT_EQ(CReportPage::CHART_DAYS, Count(year, "<g><title>"));
     EXPECT_EQ(std::string::npos, year.find("<title>15.12.2026:")) << "the oldest days should be left out";
     EXPECT_NE(std::string::npos, year.find("Die letzten 60 von 70 Spieltagen."));
@@ -217,12 +217,14 @@ TEST_F(ReportPage, LegendStatesTheRulesOfTheStates)
 {
     const std::string html = Page({Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 1.0f)});
     for (const char* rule : {"<b>Schnell</b> heißt: Das Kind hat die Antwort in höchstens 4 Sekunden eingetippt",
+                             "nicht schnell ist ein Treffer nach Antworten, die nichts getroffen haben",
                              "höchstens 10 Sekunden nach dem Erscheinen des Apfels",
-                             "Die letzten 3 Male schnell gelöst, an mindestens zwei verschiedenen Tagen",
-                             "War sicher, kam aber zu lange nicht mehr",
-                             "nach 1, 3, 7, 14 und 30 Tagen wiederkommen",
-                             "Zuletzt gelöst, aber noch nicht 3-mal hintereinander schnell, oder erst an einem Tag",
-                             "Beim letzten Mal verpasst, oder von den letzten 10 Malen öfter verpasst als gelöst",
+                             "nachdem die gelöste Aufgabe im selben Spiel zu sehen war",
+                             "mit einem Gedächtnismodell (FSRS)",
+                             "weiß das Kind die Aufgabe auch in 7 Tagen noch mit mindestens 90 % Wahrscheinlichkeit",
+                             "ist unter 90 % gefallen",
+                             "aber nach der Vorhersage noch nicht eine Woche lang sicher",
+                             "oder nach der Vorhersage wahrscheinlich vergessen (unter 50 %)",
                              "Kam noch auf keinem Apfel"})
         EXPECT_NE(std::string::npos, html.find(rule)) << "the legend lacks: " << rule;
 }
@@ -296,7 +298,7 @@ TEST_F(ReportPage, SummaryCountsTasksAndPracticeGames)
             rows.push_back(Row("Anna", DAY0 + 60 * i, 2, 'x', 3, OUTCOME_ANSWERED, 2.0f));
             rows.back().practice = i < c.practiceGames;
         }
-        const std::string section = Section(Page(rows), "Anna");
+        const std::string section = Section(Page(rows, DAY0 + 3600), "Anna");
         EXPECT_NE(std::string::npos, section.find(c.expected)) << c.what << ": " << section.substr(0, 400);
     }
 }
@@ -341,8 +343,7 @@ TEST_F(ReportPage, NextToPracticePointsToThePracticeMode)
     EXPECT_EQ(0u, Count(Section(Page(rows), "Anna"), hint)) << "nothing to practise, no hint";
 
     // Facts due again are listed after those being learnt, with their mark.
-    for (long long daysAgo : {5, 5, 4})
-        rows.push_back(Row("Anna", DAY0 - daysAgo * 86400, 6, 'x', 6, OUTCOME_ANSWERED, 3.0f));
+    rows.push_back(Row("Anna", DAY0 - 6 * 86400, 6, 'x', 6, OUTCOME_ANSWERED, 3.0f));
     rows.push_back(Row("Anna", DAY0, 2, 'x', 2, OUTCOME_ANSWERED, 20.0f));
     const std::string section = Section(Page(rows), "Anna");
     EXPECT_EQ(1u, Count(section, hint));

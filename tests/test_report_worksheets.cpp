@@ -110,7 +110,7 @@ TEST_F(ReportWorksheets, FactsToPractiseAndDueFirstThenLearntThenAFewSure)
         for (int i = 0; i < c.sure; ++i)
             for (int k = 0; k < 3; ++k)
             {
-                rows.push_back(Row("Anna", DAY0 + i - (k < 2 ? 86400 : 0), 10 - i / 10, 'x', 1 + i % 10,
+                rows.push_back(Row("Anna", DAY0 - i - (k < 2 ? 86400 : 0), 10 - i / 10, 'x', 1 + i % 10,
                                    OUTCOME_ANSWERED, 3.0f));
                 sure.insert(CReportPage::FactKeyText('x', 10 - i / 10, 1 + i % 10));
             }
@@ -123,7 +123,9 @@ TEST_F(ReportWorksheets, FactsToPractiseAndDueFirstThenLearntThenAFewSure)
             learning.erase(key);
             sure.erase(key);
         }
-        const std::vector<ChildRecord> children = GroupByChild(rows, DAY0);
+        // Judged within the hour of the last game (a sure fact's last
+        // answer comes i seconds after DAY0).
+        const std::vector<ChildRecord> children = GroupByChild(rows, DAY0 + 3600);
         ASSERT_EQ(1u, children.size()) << c.what;
         const std::vector<CWorksheets::Task> tasks = CWorksheets::ChooseTasks(&children[0], "Anna");
         ExpectSheet(tasks, c.what);

@@ -143,9 +143,9 @@ TEST_F(TimerTest, NewTimerStartsAtTheCurrentTimeWithNoDelta)
 {
     test::SetTicks(5000);
     CTimer* timer = CTimer::GetInstance();
-    EXPECT_EQ(0.0f, timer->delta);
-    EXPECT_EQ(0.0f, timer->now);
-    EXPECT_FLOAT_EQ(5.0f, timer->last);
+    EXPECT_EQ(0.0, timer->delta);
+    EXPECT_EQ(0.0, timer->now);
+    EXPECT_DOUBLE_EQ(5.0, timer->last);
 }
 
 TEST_F(TimerTest, UpdateMeasuresTheTimeSinceTheLastUpdate)
@@ -155,26 +155,26 @@ TEST_F(TimerTest, UpdateMeasuresTheTimeSinceTheLastUpdate)
     test::AdvanceTicks(16);
     timer->Update();
     EXPECT_NEAR(0.016, timer->delta, 1e-5);
-    EXPECT_FLOAT_EQ(5.016f, timer->now);
+    EXPECT_DOUBLE_EQ(5.016, timer->now);
     EXPECT_EQ(timer->now, timer->last);
 
     test::AdvanceTicks(250);
     timer->Update();
     EXPECT_NEAR(0.25, timer->delta, 1e-5);
-    EXPECT_FLOAT_EQ(5.266f, timer->now);
+    EXPECT_DOUBLE_EQ(5.266, timer->now);
     EXPECT_EQ(timer->now, timer->last);
 }
 
 TEST_F(TimerTest, TwoUpdatesInTheSameMillisecondGiveNoDelta)
 {
-    for (Uint32 ticks : {0u, 1234u, 987654u})
+    for (Uint64 ticks : {0ull, 1234ull, 987654ull, 0xFFFFFFFFull, 6ull * 86400000ull})
     {
         SCOPED_TRACE(ticks);
         test::SetTicks(ticks);
         CTimer* timer = CTimer::GetInstance();
         timer->Update();
         timer->Update();
-        EXPECT_EQ(0.0f, timer->delta);
+        EXPECT_EQ(0.0, timer->delta);
         CTimer::DestroyInstance();
     }
 }
@@ -193,25 +193,50 @@ TEST_F(TimerTest, ALongStallGivesOneLargeDelta)
     EXPECT_NEAR(0.016, timer->delta, 1e-3) << "the next frame is short again";
 }
 
-TEST_F(TimerTest, TickCountsAboveTheSignedRangeStayPositive)
+TEST_F(TimerTest, AFrameMeasuresTheSameAtAnyTickCount)
 {
-    // After 25 days the millisecond count passes 2^31; it is an unsigned count.
-    test::SetTicks(0xFFFFFF00u);
-    CTimer* timer = CTimer::GetInstance();
-    timer->Update();
-    EXPECT_NEAR(4294967.040, timer->now, 1.0);
+    // A 50 ms frame stays 50 ms however long the machine has run: past the
+    // signed and the unsigned 32-bit range and after days of play, where a
+    // 32-bit float of seconds measured 0.047 or 0.055 s after one day.
+    struct Case
+    {
+        const char* what;
+        Uint64 start;
+    };
+    const Case cases[] = {
+        {"just started", 1000},
+        {"one day", 86400000ull},
+        {"past 2^31 ms (25 days)", 0x80000000ull + 7},
+        {"six days", 6ull * 86400000ull},
+        {"across 2^32 ms (49.7 days)", 0xFFFFFFFFull - 20},
+        {"a year", 365ull * 86400000ull},
+        {"2^40 ms", 1ull << 40},
+    };
+    for (const Case& c : cases)
+    {
+        test::SetTicks(c.start);
+        CTimer::DestroyInstance();
+        CTimer* timer = CTimer::GetInstance();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            test::AdvanceTicks(50);
+            timer->Update();
+            EXPECT_NEAR(0.050, timer->delta, 1e-9) << c.what << ", frame " << frame;
+        }
+        EXPECT_NEAR(static_cast<double>(c.start + 150) / 1000.0, timer->now, 1e-6) << c.what;
+    }
 }
 
 TEST_F(TimerTest, WithoutATickSourceTheTimerFollowsSDL)
 {
     CTimer::SetTickSource(nullptr);
     CTimer::DestroyInstance();
-    const Uint32 before = SDL_GetTicks();
+    const Uint64 before = SDL_GetTicks64();
     CTimer* timer = CTimer::GetInstance();
     timer->Update();
-    const Uint32 after = SDL_GetTicks();
-    EXPECT_GE(timer->now, before / 1000.0f - 0.001f);
-    EXPECT_LE(timer->now, after / 1000.0f + 0.001f);
+    const Uint64 after = SDL_GetTicks64();
+    EXPECT_GE(timer->now, before / 1000.0 - 0.001);
+    EXPECT_LE(timer->now, after / 1000.0 + 0.001);
 }
 
 // ------------------------------------------------------------ error reports

@@ -278,7 +278,7 @@ TEST_F(Soak, ThirtyMinutesOfRestlessPlay)
     std::size_t memoryAtFive = 0;
     bool sampledFive = false;
 
-    const Uint32 warmUpStart = test::TestTicks();
+    const Uint64 warmUpStart = test::TestTicks();
     WarmUp();
     if (HasFatalFailure())
         return;

@@ -159,17 +159,17 @@ TEST_F(WitchEyes, ACastLastsSevenTenthsOfASecondAndEndsInRestOrBlink)
     for (int cast = 0; cast < 40; ++cast)
     {
         witch.frame = CWitch::FRAME_CAST;
-        witch.timer = 0.0f;
+        witch.timer = 0.0;
         Step(0.5f);
         ASSERT_EQ(CWitch::FRAME_CAST, witch.frame);
-        witch.timer = 0.6999f;
+        witch.timer = 0.6999;
         Step(0.0f);
         ASSERT_EQ(CWitch::FRAME_CAST, witch.frame);
-        witch.timer = 0.7f;
+        witch.timer = 0.7;
         test::SetCalendarSecond(CALENDAR_START + static_cast<Uint32>(cast));
         Step(0.0f);
         ASSERT_NE(CWitch::FRAME_CAST, witch.frame);
-        ASSERT_EQ(0.0f, witch.timer);
+        ASSERT_EQ(0.0, witch.timer);
         endings.insert(witch.frame);
     }
     EXPECT_EQ((std::set<float>{CWitch::FRAME_REST, CWitch::FRAME_BLINK}), endings);

@@ -91,19 +91,19 @@ TempDataFolder::~TempDataFolder()
     fs::remove_all(path, error);
 }
 
-static Uint32 ticks = 1000;
+static Uint64 ticks = 1000;
 
-void SetTicks(Uint32 ms)
+void SetTicks(Uint64 ms)
 {
     ticks = ms;
 }
 
-void AdvanceTicks(Uint32 ms)
+void AdvanceTicks(Uint64 ms)
 {
     ticks += ms;
 }
 
-Uint32 Ticks()
+Uint64 Ticks()
 {
     return ticks;
 }

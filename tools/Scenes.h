@@ -43,9 +43,9 @@ public:
 
 // The frame clock: milliseconds set by the caller, installed as the tick
 // source of CTimer by StartGame.
-void SetTicks(Uint32 ms);
-void AdvanceTicks(Uint32 ms);
-Uint32 Ticks();
+void SetTicks(Uint64 ms);
+void AdvanceTicks(Uint64 ms);
+Uint64 Ticks();
 
 // CFramework::Init, the tick source, a calendar second that stands still,
 // CGame::Load, and an empty event queue.

@@ -6,7 +6,8 @@
 // Runs the real game under SDL's dummy drivers with a private score table of
 // three rows and saves the back buffer after chosen frames as PNG files into
 // OUTPUT_FOLDER (default: screens/ in the current folder): the start page
-// with a typed name, a playing frame, the help overlay over play and the
+// with a typed name, a playing frame, the help overlay over play, practice
+// mode's solved task of a lost apple with the help opened over it, and the
 // game-over screen. The game is read from GAME_FOLDER (ImgData/, Sound/,
 // fonts/), by default the folder of this program.
 #include <SDL.h>
@@ -16,7 +17,9 @@
 #include <filesystem>
 #include <string>
 
+#include "game/CApple.h"
 #include "game/CGame.h"
+#include "game/CPracticeMode.h"
 #include "game/CWitch.h"
 #include "shell/CFramework.h"
 #include "tools/PngWriter.h"
@@ -134,6 +137,82 @@ void HelpOverPlay(CGame& game)
     FramesUntilIdle(game);
 }
 
+// True when the rectangle at holds the same pixels in both surfaces (of
+// the same size and format).
+bool SameInside(SDL_Surface* a, SDL_Surface* b, const SDL_Rect& at)
+{
+    for (int y = at.y; y < at.y + at.h; ++y)
+        for (int x = at.x; x < at.x + at.w; ++x)
+        {
+            const Uint32 pa = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch + x * 4);
+            const Uint32 pb = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch + x * 4);
+            if (pa != pb)
+                return false;
+        }
+    return true;
+}
+
+// Practice mode's solved task of a lost apple, 7 x 8 = 56, across the help
+// panel's left edge; then the help opened over it. The paused game's plate
+// lies under the help as the apples do: where it stood, the frame is the
+// same as the help over play without it.
+void HelpOverSolvedTask(CGame& game)
+{
+    scenes::ClearField(game);
+    game.practice->solvedTasks.Clear();
+    scenes::PushKey(SDL_SCANCODE_F1);
+    FramesUntilIdle(game);
+    SDL_Surface* helpAlone = SDL_DuplicateSurface(CFramework::GetInstance()->screen);
+    scenes::PushKey(SDL_SCANCODE_F1);
+    FramesUntilIdle(game);
+    if (helpAlone == nullptr)
+    {
+        std::fprintf(stderr, "help-solved.png: no copy of the frame: %s\n", SDL_GetError());
+        ++failures;
+        return;
+    }
+
+    CApple& lost = scenes::AddApple(game, 100.0f - CApple::CELL_SIZE / 2.0f, 300.0f, true, 0);
+    lost.lhs = 7;
+    lost.op = 'x';
+    lost.rhs = 8;
+    lost.result = 56;
+    game.practice->solvedTasks.Show(lost, game.playTime);
+    scenes::ClearField(game);
+    Frame(game);
+    if (game.practice->solvedTasks.Count() != 1)
+    {
+        std::fprintf(stderr, "solved.png: expected one solved task, got %d\n", game.practice->solvedTasks.Count());
+        ++failures;
+    }
+    else
+    {
+        Save("solved.png");
+        const SDL_Rect plate = game.practice->solvedTasks.At(0).at;
+        scenes::PushKey(SDL_SCANCODE_F1);
+        FramesUntilIdle(game);
+        Save("help-solved.png");
+        if (SameInside(CFramework::GetInstance()->screen, helpAlone, plate))
+        {
+            std::printf("help-solved.png: the help covers the solved task\n");
+        }
+        else
+        {
+            std::fprintf(stderr, "help-solved.png: the solved task shows where the help lies\n");
+            ++failures;
+        }
+        scenes::PushKey(SDL_SCANCODE_F1);
+        FramesUntilIdle(game);
+        if (game.practice->solvedTasks.Count() != 1)
+        {
+            std::fprintf(stderr, "help-solved.png: the solved task did not come back with the game\n");
+            ++failures;
+        }
+    }
+    SDL_FreeSurface(helpAlone);
+    game.practice->solvedTasks.Clear();
+}
+
 void GameOver(CGame& game)
 {
     for (CHorse& horse : game.horses)
@@ -191,6 +270,9 @@ int main(int argc, char* argv[])
         StartPage(game);
         Playing(game);
         HelpOverPlay(game);
+        // Solved tasks are practice mode's.
+        if (game.practice != nullptr)
+            HelpOverSolvedTask(game);
         GameOver(game);
 
         scenes::StopGame(game);

@@ -20,7 +20,9 @@ using namespace classroom;
 namespace
 {
 
-const long long DAY = 1796601600;
+// Yesterday morning: the report judges as of the real clock, and a fact
+// answered yesterday is still being learnt today.
+const long long DAY = (static_cast<long long>(std::time(nullptr)) / 86400 - 1) * 86400 + 9 * 3600;
 
 std::string ReadFile(const std::string& path)
 {

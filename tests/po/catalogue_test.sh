@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogues are complete (registered by tests/catalogues.cmake): every
 # language of po/ and po/desktop/ has every text translated, nothing fuzzy,
-# nothing that msgfmt --check finds wrong; the texts of today's sources
-# (the report's code, the menu entries, the metainfo) are all in every
-# catalogue; and each language has the number of plural forms it needs.
+# nothing that msgfmt --check finds wrong, no error i18nspector finds; the
+# texts of today's sources (the report's code, the menu entries, the
+# metainfo) are all in every catalogue; and each language has the number of
+# plural forms it needs.
 #
 # Usage: catalogue_test.sh SOURCE_FOLDER
 # Exit status: 0 passed, 1 failed.
@@ -60,6 +61,23 @@ for lang in $(grep -v '^#' "$source_dir/po/desktop/LINGUAS"); do
     check_catalogue "$source_dir/po/desktop/$lang.po" "$work/desktop.pot"
 done
 expect_eq "languages of the menu entries" "de en tr ru uk pl ar" "$(grep -v '^#' "$source_dir/po/desktop/LINGUAS" | tr '\n' ' ' | sed 's/ $//')"
+
+# i18nspector, the translators' own checker, finds no error in any
+# catalogue (such as a plural form that drops the number: every form writes
+# it, "came 1 time").
+if command -v i18nspector >/dev/null 2>&1; then
+    report="$(i18nspector "$source_dir"/po/*.po "$source_dir"/po/desktop/*.po 2>&1)" ||
+        fail "i18nspector failed: $report"
+    errors="$(grep -E '^(E|F):' <<<"$report")"
+    [ -z "$errors" ] || fail "i18nspector finds errors:"$'\n'"$errors"
+    # It sees one: an Arabic form that writes "once" in words.
+    awk '/^msgid "%s-mal gekommen"$/ { hit = 1 } hit && /^msgstr\[1\]/ { print "msgstr[1] \"ظهرت مرة واحدة\""; hit = 0; next } { print }' \
+        "$source_dir/po/ar.po" >"$work/ar.po"
+    i18nspector "$work/ar.po" 2>&1 | grep -q '^E: .*c-format-string-missing-arguments' ||
+        fail "i18nspector did not see a plural form without its number"
+else
+    fail "i18nspector is missing (Debian package i18nspector, listed in scripts/packages-test.txt)"
+fi
 
 # The check sees a missing text: a catalogue without one entry fails.
 awk 'BEGIN { skip = 0 } /^msgid "Verlauf"$/ { skip = 1 } skip && /^$/ { skip = 0; next } !skip' \

@@ -4,8 +4,9 @@
 # the install component "report" staged with DESTDIR, under the usual prefix
 # and under one with blanks and a quote: the program in the launcher folder
 # runs from anywhere, its manual page and its catalogues are there, and the
-# menu entry "Ombrelux Lernstand" is valid, in every language, and starts
-# exactly that program.
+# menu entry "Ombrelux Lernstand" (in English and as the fallback "Ombrelux
+# Learning Progress") is valid, in every language, and starts exactly that
+# program.
 #
 # Usage: install_test.sh BUILD_FOLDER SAMPLE_RECORD SOURCE_FOLDER
 # Exit status: 0 passed, 1 failed.
@@ -60,7 +61,9 @@ check_prefix() {
     else
         fail "desktop-file-validate is missing (desktop-file-utils)"
     fi
-    expect_eq "Name" "Ombrelux Lernstand" "$(value Name "$entry")"
+    # Outside the seven languages the menu falls back to English, as for
+    # the game's other entries ("Ombrelux Practice").
+    expect_eq "Name" "Ombrelux Learning Progress" "$(value Name "$entry")"
     expect_eq "Name[de]" "Ombrelux Lernstand" "$(value 'Name\[de\]' "$entry")"
     expect_eq "Name[en]" "Ombrelux Learning Progress" "$(value 'Name\[en\]' "$entry")"
     # The parents' languages, from po/desktop.
