@@ -325,7 +325,7 @@ void CAccessCopy::TableHtml(Kind kind, std::string& out) const
         out += "<p>Keine.</p>\n";
         return;
     }
-    out += "<div class=\"scroll\"><table>\n<tr><th title=\"herkunft\">Herkunft</th>";
+    out += "<div class=\"scroll\" tabindex=\"0\"><table>\n<tr><th title=\"herkunft\">Herkunft</th>";
     for (const std::string& column : table.columns)
         out += "<th title=\"" + CReportPage::Escape(column) + "\">" +
                CReportPage::Escape(Word(COLUMN_WORDS, column)) + "</th>";
@@ -411,7 +411,7 @@ std::string CAccessCopy::Page() const
         if (p == 0 || places[p - 1].origin != place.origin)
             out += std::string(p == 0 ? "" : "</table></div>\n") + "<h3>" + CReportPage::Escape(place.origin) +
                    "</h3>\n<p><b>Wer es lesen kann:</b> " + CReportPage::Escape(place.readers) +
-                   "</p>\n<div class=\"scroll\"><table>\n<tr><th>Was</th><th>Zeilen</th><th>Wozu</th>"
+                   "</p>\n<div class=\"scroll\" tabindex=\"0\"><table>\n<tr><th>Was</th><th>Zeilen</th><th>Wozu</th>"
                    "<th>Aufbewahrt</th></tr>\n";
         out += "<tr><td>" + CReportPage::Escape(place.what) + "</td><td class=\"n\">" + std::to_string(place.rows) +
                "</td><td>" + CReportPage::Escape(place.purpose) + "</td><td>" + CReportPage::Escape(place.keptUntil) +

@@ -36,21 +36,17 @@ mkdir -p "$artifacts"
 db="$work/scores.db"
 "$sample" "$db" 3 1500 || { echo "FAIL: the sample record could not be written" >&2; exit 1; }
 # Zora, the last section, with facts whose states are known: 7 x 8 answered
-# quickly three times over yesterday and today, 6 x 6 quickly three times
-# over two days a week ago (due again), 8 x 7 answered slowly, 56 : 7
-# reached a horse, 9 x 9 fell out, 3 x 3 missed twice and answered once;
-# everything else unseen.
+# quickly three times over yesterday and today (sure for a week), 6 x 6
+# quickly once five days ago (its chance of recall has fallen below 90 %:
+# due), 8 x 7 answered slowly, 56 : 7 reached a horse, 9 x 9 fell out, 3 x 3
+# missed twice and then answered (answered last: learning); everything else
+# unseen.
 now="$(date +%s)"
 sqlite3 "$db" <<SQL || { echo "FAIL: could not add the known facts" >&2; exit 1; }
 insert into games(name, started, ended, score, wrongAnswers, ending)
-  values('Zora', $((now - 8 * 86400)), $((now - 8 * 86400 + 300)), 900, 0, 'gameover');
+  values('Zora', $((now - 5 * 86400)), $((now - 5 * 86400 + 300)), 900, 0, 'gameover');
 insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds, ownSeconds) values
-  ((select max(id) from games), 6, 'x', 6, 36, 10, 'answered', 6.0, 2.0),
-  ((select max(id) from games), 6, 'x', 6, 36, 10, 'answered', 5.0, 1.5);
-insert into games(name, started, ended, score, wrongAnswers, ending)
-  values('Zora', $((now - 7 * 86400)), $((now - 7 * 86400 + 300)), 900, 0, 'gameover');
-insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds, ownSeconds) values
-  (last_insert_rowid(), 6, 'x', 6, 36, 10, 'answered', 7.0, 2.5);
+  ((select max(id) from games), 6, 'x', 6, 36, 10, 'answered', 6.0, 2.0);
 insert into games(name, started, ended, score, wrongAnswers, ending)
   values('Zora', $((now - 86400 - 60)), $((now - 86400 + 240)), 700, 0, 'gameover');
 insert into outcomes(game, lhs, op, rhs, result, numberRange, outcome, seconds) values
@@ -85,11 +81,11 @@ dump_page "$page" || { cat "$work/browser.log" >&2; echo "FAIL: chromium gave no
 
 section_of Zora
 expect_eq "7x8 (three quick answers on two days)" mastered "$(state_of 7x8)"
-expect_eq "6x6 (mastered a week ago)" due "$(state_of 6x6)"
+expect_eq "6x6 (answered quickly once, five days ago)" due "$(state_of 6x6)"
 expect_eq "8x7 (one slow answer)" learning "$(state_of 8x7)"
 expect_eq "56:7 (reached a horse)" practice "$(state_of 56:7)"
 expect_eq "9x9 (fell out)" practice "$(state_of 9x9)"
-expect_eq "3x3 (two misses, one answer)" practice "$(state_of 3x3)"
+expect_eq "3x3 (two misses, then answered)" learning "$(state_of 3x3)"
 expect_eq "2x2 (never asked)" unseen "$(state_of 2x2)"
 expect_eq "cells in Zora's grids" 200 "$(grep -o '<td class="[a-z]*" data-fact=' "$work/section.html" | wc -l)"
 expect_eq "sections" 4 "$(grep -c '<section class="child"' "$work/dom.html")"
