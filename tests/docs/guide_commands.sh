@@ -74,7 +74,9 @@ build/ombrelux_bench --quick | built:ombrelux_bench text:scripts/test-stages/50-
 cmake --build build -j --target ombrelux_report_bench | target:ombrelux_report_bench
 build/ombrelux_report_bench | built:ombrelux_report_bench
 bash tests/classroom/cluster.sh start /tmp/klasse dist/class-server.sql | file:dist/class-server.sql text:tests/classroom/cluster.sh:start) label:classserver
-PGSERVICEFILE=/tmp/klasse/pg_service.conf PGPASSFILE=/tmp/klasse/pgpass build/ombrelux_report_bench --class ombrelux | built:ombrelux_report_bench text:bench/report_bench.cpp:"--class" text:tests/classroom/cluster.sh:pg_service.conf text:tests/classroom/cluster.sh:pgpass
+export PGSERVICEFILE=/tmp/klasse/pg_service.conf PGPASSFILE=/tmp/klasse/pgpass | text:tests/classroom/cluster.sh:pg_service.conf text:tests/classroom/cluster.sh:pgpass
+psql service=ombrelux_admin -c "select ombrelux_gemeinsames_konto(false)" | text:tests/classroom/cluster.sh:[ombrelux_admin] text:dist/class-server.sql:function~ombrelux_gemeinsames_konto label:classserver
+build/ombrelux_report_bench --class ombrelux-raum | built:ombrelux_report_bench text:bench/report_bench.cpp:"--class" text:tests/classroom/cluster.sh:[ombrelux-raum]
 bash tests/classroom/cluster.sh stop /tmp/klasse | text:tests/classroom/cluster.sh:stop)
 cmake --build build -j --target ombrelux_practice_bench | target:ombrelux_practice_bench
 build/ombrelux_practice_bench | built:ombrelux_practice_bench
@@ -103,7 +105,7 @@ psql -d klasse_4b -c '\password frau_meier' | label:classserver
 sudo install -m 640 -g _ombrelux /dev/null /etc/ombrelux/klassendienst.conf | text:dist/ombrelux-klassendienst.sysusers:_ombrelux text:classroom/server/CServiceCommand.h:"/etc/ombrelux/klassendienst.conf"
 sudoedit /etc/ombrelux/klassendienst.conf | text:classroom/server/CServiceCommand.h:"/etc/ombrelux/klassendienst.conf"
 sudo -u _ombrelux ombrelux-klassendienst --check | help:ombrelux-klassendienst:--check text:dist/ombrelux-klassendienst.sysusers:_ombrelux
-sudo systemctl restart ombrelux-klassendienst | file:dist/ombrelux-klassendienst.service.in
+sudo systemctl restart ombrelux-klassendienst.socket ombrelux-klassendienst | file:dist/ombrelux-klassendienst.socket file:dist/ombrelux-klassendienst.service.in
 build/ombrelux-report --output lernstand.html --name Anna | run
 build/ombrelux-report | run
 ombrelux-verwalten auskunft Anna --output anna | run
