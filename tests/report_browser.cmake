@@ -24,6 +24,8 @@ add_test(NAME report.browser_class
 set_tests_properties(report.browser_class PROPERTIES
   LABELS browser
   TIMEOUT 300
+  # Among the longest: started early, beside the many short ones.
+  COST 90
   SKIP_RETURN_CODE 77
   ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")
 
@@ -41,5 +43,7 @@ add_test(NAME report.audit
 set_tests_properties(report.audit PROPERTIES
   LABELS "browser;audit"
   TIMEOUT 900
+  # The longest test: started first, beside the many short ones.
+  COST 200
   SKIP_RETURN_CODE 77
   ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;LANGUAGE=unset:;LC_ALL=unset:;LC_MESSAGES=unset:;LANG=unset:")

@@ -10,10 +10,11 @@
 # install checks (packaging, no code of ours runs differently there), the
 # no-network test (network: its programs run under strace, and
 # LeakSanitizer cannot run in a traced process; the calls it watches are
-# the same without the sanitizers), the pages' audit (audit: axe-core and
-# the prints look at the pages the browser tests here make too, and its
-# npm packages live in the test build), the guides' commands (docs: they
-# name the benchmarks, which this build leaves out).
+# the same without the sanitizers), the pages in the browser (browser and
+# audit: the report program they run is the one the unit tests here run
+# whole, page, CSV and worksheets, in every language; the browser's own
+# minutes are what they add), the guides' commands (docs: they name the
+# benchmarks, which this build leaves out).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
@@ -45,5 +46,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
 
-(cd "$build" && ctest --output-on-failure -j"$jobs" -LE '^(e2e|leak|install|bench|network|audit|docs)$')
+(cd "$build" && ctest --output-on-failure -j"$jobs" -LE '^(e2e|leak|install|bench|network|browser|audit|docs)$')
 echo "20-sanitizers: passed in $((SECONDS - start)) s"
