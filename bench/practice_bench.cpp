@@ -40,6 +40,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,7 +235,7 @@ Look LookAt(const Judged& judged, const CLearnerModel& memory, const CSimulatedC
     look.met = judged.met;
     look.sicher.assign(100, false);
     look.known.assign(100, false);
-    const double scale = FitRecallScale(judged.tests);
+    const RecallScale scale = FitRecallScale(judged.tests);
     const int today = CalendarDay(static_cast<long long>(now));
     for (int i = 0; i < 100; ++i)
     {
@@ -388,8 +389,8 @@ Run RunChild(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool pr
         std::vector<RecallTest> tests;
         for (int i = 0; i < 100; ++i)
             FactMemoryOf(facts[i], games[i], now, &tests);
-        const double scale = FitRecallScale(tests);
-        const double folded = FitRecallScale(record.tests);
+        const RecallScale scale = FitRecallScale(tests);
+        const RecallScale folded = FitRecallScale(record.tests);
         for (int i = 0; i < 100; ++i)
             if (ComputeFactState(facts[i], games[i], now, scale) !=
                 record.facts[i].State(CalendarDay(now), folded))
@@ -412,6 +413,63 @@ Run RunChild(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool pr
     }
     judged = nullptr;
     game.Unload();
+    return run;
+}
+
+// One child in a process of its own: whatever a game leaves behind in the
+// process (the libraries' state, the score file's connection) cannot reach
+// the next child, so every line's figures are the same whichever lines ran
+// before it. The run comes back through a pipe.
+Run RunChildAlone(CLearnerModel::Model model, CSimulatedChild::Reader reader, bool practice, std::uint64_t seed,
+                  int maxDays, const std::string& database)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+    {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pid == 0)
+    {
+        close(ends[0]);
+        const Run run = RunChild(model, reader, practice, seed, maxDays, database);
+        const char* bytes = reinterpret_cast<const char*>(&run);
+        std::size_t written = 0;
+        while (written < sizeof(run))
+        {
+            const ssize_t n = write(ends[1], bytes + written, sizeof(run) - written);
+            if (n <= 0)
+                _exit(1);
+            written += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    Run run;
+    char* bytes = reinterpret_cast<char*>(&run);
+    std::size_t got = 0;
+    while (got < sizeof(run))
+    {
+        const ssize_t n = read(ends[0], bytes + got, sizeof(run) - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != sizeof(run) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        std::fprintf(stderr, "a simulated child's process failed\n");
+        std::exit(1);
+    }
     return run;
 }
 
@@ -757,7 +815,7 @@ int main(int argc, char* argv[])
             {
                 std::vector<Run> runs;
                 for (int seed = 1; seed <= children; ++seed)
-                    runs.push_back(RunChild(model, reader, practice, static_cast<std::uint64_t>(seed), days, database));
+                    runs.push_back(RunChildAlone(model, reader, practice, static_cast<std::uint64_t>(seed), days, database));
                 modelRuns[practice ? 0 : 1].insert(modelRuns[practice ? 0 : 1].end(), runs.begin(), runs.end());
                 const Figures figures = Summarise(runs, days);
                 const char* mode = practice ? "practice" : "normal";

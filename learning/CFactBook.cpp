@@ -21,7 +21,7 @@ void CFactBook::Clear()
     for (std::uint32_t& seen : lastSeen)
         seen = 0;
     now = 0;
-    scale = 1.0;
+    scale = RecallScale();
 }
 
 void CFactBook::AddHistory(const std::vector<RecordedOutcome>& history, long long until)

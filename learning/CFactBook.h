@@ -32,8 +32,8 @@ public:
     // child's recall scale is fitted to it (see RecallScale).
     void AddHistory(const std::vector<RecordedOutcome>& history, long long until = LLONG_MAX);
     // How long this child's memories last against the model's average.
-    double Scale() const { return scale; }
-    void SetScale(double value) { scale = value; }
+    const RecallScale& Scale() const { return scale; }
+    void SetScale(const RecallScale& value) { scale = value; }
     // Adds one apple's outcome from the game game (see FactMemory::Add) of
     // the calendar day day; false (and nothing changes) for a task the game
     // cannot show, such as 57 : 7 or 0 x 3.
@@ -60,5 +60,5 @@ private:
     std::vector<RecallTest> tests;
     std::uint32_t now = 0;
     int today = 0;
-    double scale = 1.0;
+    RecallScale scale;
 };

@@ -103,7 +103,7 @@ const RankPair* IntroductionOrder()
 }
 } // namespace
 
-PracticeRole PracticeRoleOf(const FactMemory& memory, int today, double scale)
+PracticeRole PracticeRoleOf(const FactMemory& memory, int today, const RecallScale& scale)
 {
     if (!memory.seen)
         return ROLE_NEW;
@@ -119,7 +119,7 @@ PracticeRole PracticeRoleOf(const FactMemory& memory, int today, double scale)
 }
 
 // The weight of a fact of the working set (0: not in it).
-static int WorkingWeight(const FactMemory& memory, int today, double scale)
+static int WorkingWeight(const FactMemory& memory, int today, const RecallScale& scale)
 {
     if (PracticeRoleOf(memory, today, scale) != ROLE_WORKING)
         return 0;
@@ -162,7 +162,9 @@ static bool ReviewFact(const CFactBook& book, const CPracticeRound& round, int r
             const std::uint32_t seen = book.LastSeen(divide, a, b);
             if (now - seen < static_cast<std::uint32_t>(REVIEW_GAP))
                 continue;
-            const double recall = memory.Recall(today, book.Scale());
+            // "sicher" is judged at the low end of what the child's reviews
+            // allow; so is the order of review, which leads there.
+            const double recall = memory.SureRecall(today, book.Scale());
             // Lower first, but the highest for easy successes among the known.
             const bool lowFirst = isDue || !easy;
             bool better = !found;

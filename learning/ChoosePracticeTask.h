@@ -19,8 +19,10 @@
 //      working set; the working set alone while nothing can be reviewed,
 //      review alone once nothing else is left. Review takes the due facts
 //      (met before, the predicted chance of recall now below TARGET_RECALL)
-//      with the lowest chance of recall first. While the child strikes at
-//      least the band, only due facts come for review; below it, also known
+//      with the lowest chance of recall first, taken at the low end of what
+//      the child's reviews allow (FactMemory::SureRecall), as "sicher" is.
+//      While the child strikes at least the band, only due facts come for
+//      review; below it, also known
 //      facts that are not due, the ones met least recently first (easy
 //      successes). A fact met within the last REVIEW_GAP apples does not
 //      come for review.
@@ -52,7 +54,7 @@ enum PracticeRole
     ROLE_DUE,     // answered before, its chance of recall now below TARGET_RECALL
     ROLE_KNOWN    // lasts until tomorrow: no apple needed today
 };
-PracticeRole PracticeRoleOf(const FactMemory& memory, int today, double scale = 1.0);
+PracticeRole PracticeRoleOf(const FactMemory& memory, int today, const RecallScale& scale = RecallScale());
 
 // The place of a number in the order of difficulty: 1, 2, 5, 10, then 3, 9,
 // 4, then 6, 7, 8, then 11, 12, ... up to 99.

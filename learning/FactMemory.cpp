@@ -64,20 +64,28 @@ void FactMemory::Add(const TaskOutcome& outcome, int day, long long game, bool p
         quick = true;
 }
 
-double FactMemory::Recall(int day, double scale) const
+double FactMemory::Recall(int day, const RecallScale& scale) const
 {
     return RecallLater(day, 0, scale);
 }
 
-double FactMemory::RecallLater(int day, int days, double scale) const
+double FactMemory::RecallLater(int day, int days, const RecallScale& scale) const
 {
     if (evidence == 0)
         return 0.0;
     const long long elapsed = static_cast<long long>(day) - lastDay;
-    return RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + days), ScaleFor(scale) * stability);
+    return RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + days), StabilityFor(scale));
 }
 
-FactState FactMemory::State(int today, double scale) const
+double FactMemory::SureRecall(int day, const RecallScale& scale) const
+{
+    if (evidence == 0)
+        return 0.0;
+    const long long elapsed = static_cast<long long>(day) - lastDay;
+    return RecallAfter(static_cast<double>(elapsed > 0 ? elapsed : 0), SureStabilityFor(scale));
+}
+
+FactState FactMemory::State(int today, const RecallScale& scale) const
 {
     if (!seen)
         return FACT_UNSEEN;
@@ -90,26 +98,40 @@ FactState FactMemory::State(int today, double scale) const
         return FACT_PRACTICE;
     if (answered && recall < TARGET_RECALL)
         return FACT_DUE;
-    if (RecallLater(today, SURE_DAYS, scale) >= TARGET_RECALL)
+    // "sicher" promises next week: it must hold even at the low end of
+    // what this child's reviews allow.
+    const long long elapsed = static_cast<long long>(today) - lastDay;
+    if (RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + SURE_DAYS), SureStabilityFor(scale)) >=
+        TARGET_RECALL)
         return FACT_MASTERED;
     return FACT_LEARNING;
 }
 
-int FactMemory::DaysPastDue(int today, double scale) const
+int FactMemory::DaysPastDue(int today, const RecallScale& scale) const
 {
     if (State(today, scale) != FACT_DUE)
         return 0;
     // The chance of recall is TARGET_RECALL after exactly stability days:
     // due from the first whole day beyond it.
     const long long firstDue =
-        static_cast<long long>(lastDay) + static_cast<long long>(std::floor(ScaleFor(scale) * stability)) + 1;
+        static_cast<long long>(lastDay) + static_cast<long long>(std::floor(StabilityFor(scale))) + 1;
     const long long past = static_cast<long long>(today) - firstDue;
     return past > 0 ? static_cast<int>(past) : 0;
 }
 
-bool FactMemory::LastsUntilTomorrow(int today, double scale) const
+bool FactMemory::LastsUntilTomorrow(int today, const RecallScale& scale) const
 {
     return evidence > 0 && !latestMissed && RecallLater(today, 1, scale) >= TARGET_RECALL;
+}
+
+double FactMemory::StabilityFor(const RecallScale& scale) const
+{
+    return knownAtFirst ? stability : scale.Stability(stability);
+}
+
+double FactMemory::SureStabilityFor(const RecallScale& scale) const
+{
+    return knownAtFirst ? stability : scale.SureStability(stability);
 }
 
 void FactGames::Add(long long start, long long game, bool practiceGame)

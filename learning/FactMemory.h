@@ -55,21 +55,25 @@ struct FactMemory
     // The predicted chance that the child recalls the fact on the calendar
     // day day (0 without evidence), for a child whose memories last scale
     // times the model's average (see RecallScale).
-    double Recall(int day, double scale = 1.0) const;
+    double Recall(int day, const RecallScale& scale = RecallScale()) const;
     // The same, days after day.
-    double RecallLater(int day, int days, double scale = 1.0) const;
+    double RecallLater(int day, int days, const RecallScale& scale = RecallScale()) const;
+    // The same at the low end of what the child's reviews allow.
+    double SureRecall(int day, const RecallScale& scale = RecallScale()) const;
     // The state by the rules of ComputeFactState on the calendar day today.
-    FactState State(int today, double scale = 1.0) const;
+    FactState State(int today, const RecallScale& scale = RecallScale()) const;
     // For a due fact, the calendar days since it became due (0 on the first
     // day its predicted recall was below TARGET_RECALL).
-    int DaysPastDue(int today, double scale = 1.0) const;
+    int DaysPastDue(int today, const RecallScale& scale = RecallScale()) const;
     // The model expects the child to recall it tomorrow without more
     // practice today: its latest apple was answered, and the predicted
     // recall a day after today is at least TARGET_RECALL.
-    bool LastsUntilTomorrow(int today, double scale = 1.0) const;
-    // The child's scale applies to what it learns here; a fact it knew
-    // before keeps the model's average.
-    double ScaleFor(double childScale) const { return knownAtFirst ? 1.0 : childScale; }
+    bool LastsUntilTomorrow(int today, const RecallScale& scale = RecallScale()) const;
+    // Its stability for this child, the likeliest and the sure one (see
+    // RecallScale): the child's scale applies to what it learns here; a
+    // fact it knew before keeps the model's average.
+    double StabilityFor(const RecallScale& scale) const;
+    double SureStabilityFor(const RecallScale& scale) const;
 };
 
 // How an apple counts for its fact: the grade it gives, or false for no

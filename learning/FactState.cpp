@@ -15,7 +15,7 @@ bool IsQuickAnswer(const TaskOutcome& outcome)
 }
 
 FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
-                           double scale)
+                           const RecallScale& scale)
 {
     return FactMemoryOf(history, games, now).State(CalendarDay(now), scale);
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "learning/RecallScale.h"
 #include "scores/TaskOutcome.h"
 
 struct FactGames;
@@ -65,7 +66,9 @@ bool IsQuickAnswer(const TaskOutcome& outcome);
 //   due       an answer was evidence once, and the predicted chance of
 //             recall now is below TARGET_RECALL;
 //   mastered  the predicted chance of recall SURE_DAYS from now is at least
-//             TARGET_RECALL (the latest apple was answered: see practice);
+//             TARGET_RECALL (the latest apple was answered: see practice),
+//             even at the low end of what the child's reviews allow (its
+//             sure stability, learning/RecallScale.h);
 //   learning  everything else (remembered now, not yet for a week; also a
 //             fact whose every answer was no evidence).
 // Evidence is every missed apple (forgotten) and every answer (recalled:
@@ -78,7 +81,7 @@ bool IsQuickAnswer(const TaskOutcome& outcome);
 // scale is the child's recall scale (learning/RecallScale.h), fitted to all
 // of its facts.
 FactState ComputeFactState(const std::vector<TaskOutcome>& history, const FactGames& games, long long now,
-                           double scale = 1.0);
+                           const RecallScale& scale = RecallScale());
 
 // The German word for a state as the page shows it, and the attribute value
 // ("unseen", "practice", "learning", "mastered", "due").

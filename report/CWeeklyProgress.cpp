@@ -42,7 +42,7 @@ void CWeeklyProgress::WeekStart(long long weekEnd, int& year, int& month, int& d
 
 std::vector<FactState> CWeeklyProgress::StatesAtWeekEnds(const FactRecord& fact,
                                                          const std::vector<long long>& weekEnds, long long now,
-                                                         double scale)
+                                                         const RecallScale& scale)
 {
     std::vector<FactState> states;
     states.reserve(weekEnds.size());

@@ -54,7 +54,7 @@ public:
     // that comes first, for a child of the recall scale scale. The one
     // place the weekly states are judged.
     static std::vector<FactState> StatesAtWeekEnds(const FactRecord& fact, const std::vector<long long>& weekEnds,
-                                                   long long now, double scale = 1.0);
+                                                   long long now, const RecallScale& scale = RecallScale());
 
     // The end of the local week of when: the next Monday 0:00 after it.
     static long long WeekEnd(long long when);

@@ -72,7 +72,7 @@ struct ChildRecord
     int practiceGames = 0; // of games, those played in practice mode
     // How long this child's memories last against the model's average (see
     // learning/RecallScale.h), fitted to every fact of its record.
-    double recallScale = 1.0;
+    RecallScale recallScale;
     int tasks = 0;
     int answered = 0;
     std::vector<int> bestScores;

@@ -182,15 +182,16 @@ TEST(MemoryModel, GradesMoveStabilityAndDifficultyAsTheModelSays)
 
 // ---------------------------------------------------------------- the child's scale
 
-// Reviews drawn from a child whose memories last trueScale times the
-// model's: at each pause, the share recalled is what that child recalls.
-std::vector<RecallTest> ReviewsOfAChild(double trueScale, int perPause)
+// Reviews drawn from a child whose memories last trueFactor *
+// S^truePower days where the model's average lasts S: at each pause, the
+// share recalled is what that child recalls.
+std::vector<RecallTest> ReviewsOfAChild(double trueFactor, int perPause, double truePower = 1.0)
 {
     std::vector<RecallTest> tests;
-    for (float stability : {1.3f, 2.3f, 7.0f})
+    for (float stability : {1.3f, 2.3f, 7.0f, 20.0f})
         for (float days : {1.0f, 2.0f, 4.0f, 8.0f})
         {
-            const double recall = RecallAfter(days, trueScale * stability);
+            const double recall = RecallAfter(days, trueFactor * std::pow(stability, truePower));
             const int recalled = static_cast<int>(std::lround(recall * perPause));
             for (int i = 0; i < perPause; ++i)
                 tests.push_back(RecallTest{days, stability, i < recalled});
@@ -198,31 +199,77 @@ std::vector<RecallTest> ReviewsOfAChild(double trueScale, int perPause)
     return tests;
 }
 
+// The fitted scale against the child the reviews came from: how long a
+// fresh memory (the model's 2.3 days) and a grown one (20 days) last for
+// it, as shares of the model's average.
 TEST(RecallScale, FitsHowLongTheChildsMemoriesLast)
 {
     struct Case
     {
         const char* what;
         std::vector<RecallTest> tests;
-        double low;
-        double high;
+        double freshLow, freshHigh;
+        double grownLow, grownHigh;
     };
     const Case cases[] = {
-        {"no reviews: the published average", {}, 1.0, 1.0},
-        {"a child like the average", ReviewsOfAChild(1.0, 50), 0.85, 1.15},
-        {"a child who forgets three times as fast", ReviewsOfAChild(1.0 / 3.0, 50), 0.28, 0.40},
-        {"a child who keeps twice as long", ReviewsOfAChild(2.0, 50), 1.6, 2.4},
+        {"no reviews: the published average", {}, 1.0, 1.0, 1.0, 1.0},
+        {"a child like the average", ReviewsOfAChild(1.0, 50), 0.85, 1.15, 0.8, 1.25},
+        {"a child who forgets three times as fast", ReviewsOfAChild(1.0 / 3.0, 50), 0.28, 0.40, 0.28, 0.40},
+        {"a child who keeps twice as long", ReviewsOfAChild(2.0, 50), 1.6, 2.4, 1.6, 2.4},
+        // Its fresh memories last as long as the average's, but a review
+        // makes them grow less: by 20 days of the model, it keeps 8.4.
+        {"a child whose memories grow less", ReviewsOfAChild(std::pow(2.3, 0.4), 50, 0.6), 0.85, 1.15, 0.32,
+         0.52},
         // Two reviews alone move it little from the average.
-        {"two reviews, both forgotten", {RecallTest{1.0f, 2.3f, false}, RecallTest{2.0f, 2.3f, false}}, 0.2, 1.0},
-        {"every review forgotten: the least", std::vector<RecallTest>(400, RecallTest{1.0f, 2.3f, false}),
-         RECALL_SCALE_MIN, RECALL_SCALE_MIN * 1.1},
+        {"two reviews, both forgotten", {RecallTest{1.0f, 2.3f, false}, RecallTest{2.0f, 2.3f, false}}, 0.2, 1.0,
+         0.1, 1.0},
+        {"every review forgotten: the least", std::vector<RecallTest>(400, RecallTest{1.0f, 2.3f, false}), 0.0,
+         RECALL_SCALE_MIN * 1.1, 0.0, 0.1},
     };
     for (const Case& c : cases)
     {
-        const double scale = FitRecallScale(c.tests);
-        EXPECT_GE(scale, c.low) << c.what;
-        EXPECT_LE(scale, c.high) << c.what;
+        const RecallScale scale = FitRecallScale(c.tests);
+        const double fresh = scale.Stability(2.3) / 2.3;
+        const double grown = scale.Stability(20.0) / 20.0;
+        EXPECT_GE(fresh, c.freshLow) << c.what;
+        EXPECT_LE(fresh, c.freshHigh) << c.what;
+        EXPECT_GE(grown, c.grownLow) << c.what;
+        EXPECT_LE(grown, c.grownHigh) << c.what;
     }
+}
+
+// "sicher" is judged at the low end of what the reviews allow: without
+// reviews, or with few, well below the likeliest stability (the more so the
+// further a memory lies from those reviewed); with many, close to it.
+TEST(RecallScale, TheSureStabilityNarrowsWithEvidence)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<RecallTest> tests;
+        double stability;
+        double low, high; // the sure stability as a share of the likeliest
+    };
+    const std::vector<RecallTest> few = {RecallTest{1.0f, 2.3f, true}, RecallTest{2.0f, 2.3f, true},
+                                         RecallTest{1.0f, 4.0f, true}};
+    const Case cases[] = {
+        {"no reviews, a fresh memory", {}, 2.3, 0.1, 0.25},
+        {"no reviews, a grown one", {}, 30.0, 0.02, 0.12},
+        {"three quick reviews", few, 30.0, 0.02, 0.3},
+        {"800 reviews, a reviewed stability", ReviewsOfAChild(1.0, 50), 7.0, 0.6, 1.0},
+        {"800 reviews, a grown one", ReviewsOfAChild(1.0, 50), 30.0, 0.4, 1.0},
+    };
+    for (const Case& c : cases)
+    {
+        const RecallScale scale = FitRecallScale(c.tests);
+        const double share = scale.SureStability(c.stability) / scale.Stability(c.stability);
+        EXPECT_GE(share, c.low) << c.what;
+        EXPECT_LE(share, c.high) << c.what;
+    }
+    // Three quick reviews a day or two apart say nothing about a week: the
+    // likeliest scale may rise above the average, the sure one stays below.
+    const RecallScale scale = FitRecallScale(few);
+    EXPECT_LT(scale.SureStability(30.0), 30.0) << "got " << scale.SureStability(30.0);
 }
 
 // The scale is fitted to the facts a child learns in the game: reviews of
