@@ -71,18 +71,20 @@ double FactMemory::Recall(int day, const RecallScale& scale) const
 
 double FactMemory::RecallLater(int day, int days, const RecallScale& scale) const
 {
-    if (evidence == 0)
-        return 0.0;
-    const long long elapsed = static_cast<long long>(day) - lastDay;
-    return RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + days), StabilityFor(scale));
+    return RecallWith(day, days, StabilityFor(scale));
 }
 
 double FactMemory::SureRecall(int day, const RecallScale& scale) const
 {
+    return RecallWith(day, 0, SureStabilityFor(scale));
+}
+
+double FactMemory::RecallWith(int day, int days, double childStability) const
+{
     if (evidence == 0)
         return 0.0;
     const long long elapsed = static_cast<long long>(day) - lastDay;
-    return RecallAfter(static_cast<double>(elapsed > 0 ? elapsed : 0), SureStabilityFor(scale));
+    return RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + days), childStability);
 }
 
 FactState FactMemory::State(int today, const RecallScale& scale) const
@@ -100,9 +102,7 @@ FactState FactMemory::State(int today, const RecallScale& scale) const
         return FACT_DUE;
     // "sicher" promises next week: it must hold even at the low end of
     // what this child's reviews allow.
-    const long long elapsed = static_cast<long long>(today) - lastDay;
-    if (RecallAfter(static_cast<double>((elapsed > 0 ? elapsed : 0) + SURE_DAYS), SureStabilityFor(scale)) >=
-        TARGET_RECALL)
+    if (RecallWith(today, SURE_DAYS, SureStabilityFor(scale)) >= TARGET_RECALL)
         return FACT_MASTERED;
     return FACT_LEARNING;
 }

@@ -74,6 +74,10 @@ struct FactMemory
     // fact it knew before keeps the model's average.
     double StabilityFor(const RecallScale& scale) const;
     double SureStabilityFor(const RecallScale& scale) const;
+
+  private:
+    // The chance of recall days after day, for the child's stability.
+    double RecallWith(int day, int days, double childStability) const;
 };
 
 // How an apple counts for its fact: the grade it gives, or false for no

@@ -20,18 +20,6 @@ namespace
 
 const double* const W = MEMORY_PARAMETERS;
 
-double Decay()
-{
-    return -W[20];
-}
-
-// F of R = (1 + F t / S)^decay, so that R(S) = 0.9.
-double Factor()
-{
-    static const double factor = std::pow(0.9, 1.0 / Decay()) - 1.0;
-    return factor;
-}
-
 double ClampDifficulty(double difficulty)
 {
     return std::min(MAX_DIFFICULTY, std::max(MIN_DIFFICULTY, difficulty));
@@ -51,11 +39,22 @@ double RawInitialDifficulty(int grade)
 
 } // namespace
 
+double ForgettingDecay()
+{
+    return W[20];
+}
+
+double ForgettingFactor()
+{
+    static const double factor = std::pow(0.9, -1.0 / ForgettingDecay()) - 1.0;
+    return factor;
+}
+
 double RecallAfter(double days, double stability)
 {
     if (stability <= 0.0)
         return 0.0;
-    return std::pow(1.0 + Factor() * std::max(0.0, days) / stability, Decay());
+    return std::pow(1.0 + ForgettingFactor() * std::max(0.0, days) / stability, -ForgettingDecay());
 }
 
 double InitialStability(FactGrade grade)

@@ -34,6 +34,11 @@ constexpr double MIN_STABILITY = 0.001;
 constexpr double MIN_DIFFICULTY = 1.0;
 constexpr double MAX_DIFFICULTY = 10.0;
 
+// The forgetting curve R = (1 + F t / S)^-d: its decay d (w20) and its
+// factor F, chosen so that R is 0.9 at t = S.
+double ForgettingDecay();
+double ForgettingFactor();
+
 // The chance that a memory of stability S (days) is recalled days after
 // its latest review.
 double RecallAfter(double days, double stability);

@@ -12,18 +12,6 @@ namespace
 const double LOG_SCALE_MIN = std::log(RECALL_SCALE_MIN);
 const double LOG_SCALE_MAX = std::log(RECALL_SCALE_MAX);
 
-// The forgetting curve R = (1 + F t / S)^-d of the model.
-double Decay()
-{
-    return MEMORY_PARAMETERS[20];
-}
-
-double CurveFactor()
-{
-    static const double factor = std::pow(0.9, -1.0 / Decay()) - 1.0;
-    return factor;
-}
-
 // The log of the posterior of a scale (the log of its factor u and its
 // power b), up to a constant, with its slope and curvature in u and b.
 struct Posterior
@@ -46,14 +34,14 @@ Posterior PosteriorOf(const std::vector<RecallTest>& tests, double u, double b)
     p.slopeB = -(b - 1.0) / (sigmaB * sigmaB);
     p.curveUU = -1.0 / (sigmaU * sigmaU);
     p.curveBB = -1.0 / (sigmaB * sigmaB);
-    const double d = Decay();
+    const double d = ForgettingDecay();
     for (const RecallTest& test : tests)
     {
         // The child's stability is e^x, x = u + b log(model's stability);
         // q = F t / e^x, log R = -d log(1 + q).
         const double l = std::log(std::max(static_cast<double>(test.stability), MIN_STABILITY));
         const double x = u + b * l;
-        const double q = CurveFactor() * std::max(0.0, static_cast<double>(test.days)) * std::exp(-x);
+        const double q = ForgettingFactor() * std::max(0.0, static_cast<double>(test.days)) * std::exp(-x);
         const double logRecall = -d * std::log1p(q);
         // d log R / dx and its own slope.
         const double a = d * q / (1.0 + q);
